@@ -1,0 +1,4 @@
+#include "evaluation/evaluation.h"
+
+// Stand-in until the endgame scorers land.
+void init_endgame_scorers() {}

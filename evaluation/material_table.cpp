@@ -1,0 +1,4 @@
+#include "evaluation/evaluation.h"
+
+// Stand-in until the material table lands.
+void init_material_table() {}

@@ -1,0 +1,4 @@
+#include "position/tables.h"
+
+// Stand-in until the start-up tables land.
+void init_bitboards() {}

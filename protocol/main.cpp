@@ -1,0 +1,19 @@
+#include "evaluation/evaluation.h"
+#include "position/position.h"
+#include "position/tables.h"
+#include "protocol/uci.h"
+#include "search/history.h"
+#include "search/transposition_table.h"
+
+int main() {
+    init_memory();
+    init_bitboards();
+    set_hash_size(128);
+    init_endgame_scorers();
+    init_sqrt_table();
+    init_material_table();
+    init_capture_skip_tables();
+    init_piece_square_tables();
+    new_game();
+    for (;;) read_and_dispatch_command();
+}

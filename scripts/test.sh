@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs what the tests need where it is missing, then builds and runs every test:
+# the release build (64- and 32-bit) and the sanitizer build.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+missing=()
+for pkg in cmake g++ g++-multilib libgtest-dev stockfish python3; do
+  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "ok installed" || missing+=("$pkg")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
+fi
+export PATH="$PATH:/usr/games" # Debian puts stockfish there
+
+jobs=$(nproc)
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build -j"$jobs"
+(cd build && ctest --output-on-failure -j"$jobs")
+
+# The sanitizers watch the 64-bit debug build; the 32-bit one is covered by the release run.
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQUARVEL_SANITIZE=ON -DQUARVEL_BUILD_32=OFF >/dev/null
+cmake --build build-asan -j"$jobs"
+(cd build-asan && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j"$jobs")

@@ -1,0 +1,13 @@
+#include <cstdio>
+
+#include "search/search.h"
+
+uint8_t searching = 0;
+uint8_t stop_search = 0;
+int32_t easy_move_allowed = 0;
+
+// Stand-in until the search lands: answers at once with no move.
+void think() {
+    std::printf("bestmove a1a1\n");
+    std::fflush(stdout);
+}

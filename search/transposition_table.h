@@ -1,0 +1,4 @@
+// The transposition table.
+#pragma once
+
+void set_hash_size(int megabytes);
