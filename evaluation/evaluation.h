@@ -4,6 +4,9 @@
 #include <cstdint>
 
 #include "position/types.h"
+#include "evaluation/material_table.h"
+#include "evaluation/packed_score.h"
+#include "evaluation/piece_square_tables.h"
 
 void evaluate(int alpha, int beta, int lazy_margin, Move move);
 
