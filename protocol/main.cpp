@@ -6,6 +6,8 @@
 #include "search/transposition_table.h"
 
 int main() {
+    bishop_magic_ptr = bishop_magic;
+    rook_magic_ptr = rook_magic;
     init_memory();
     init_bitboards();
     set_hash_size(128);
