@@ -1,4 +1,80 @@
 #include "search/transposition_table.h"
 
-// Stand-in until the transposition table lands.
-void set_hash_size(int) {}
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+TtEntry* tt = nullptr;
+int32_t tt_entries = 0;
+uint32_t tt_bucket_mask = 0;
+uint32_t tt_generation = 0;
+uint8_t tt_untouched = 0;
+
+// The block as allocated; `tt` is its first 64-byte boundary.
+static void* tt_block = nullptr;
+
+void set_hash_size(int megabytes) {
+    tt_generation = 0;
+    int mb = 1;
+    while (mb * 2 <= megabytes) mb *= 2;
+    tt_entries = mb * 65536;
+    // 2048 MB is 2^31 bytes: sizes go through size_t.
+    size_t bytes = size_t(tt_entries) * sizeof(TtEntry);
+
+    std::free(tt_block);
+    tt = nullptr;
+    // A zeroing allocation: a large block comes as untouched pages that read as zero, so the
+    // table costs nothing until the search writes to it.
+    tt_block = std::calloc(bytes + 64, 1);
+    if (!tt_block) {
+        std::printf("Cannot allocate memory for hash: %d Mbytes\n", mb);
+        std::fflush(stdout);
+        std::exit(1);
+    }
+    uintptr_t address = (reinterpret_cast<uintptr_t>(tt_block) + 63) & ~uintptr_t(63);
+    tt = reinterpret_cast<TtEntry*>(address);
+    tt_bucket_mask = uint32_t(tt_entries) - 4;
+    tt_untouched = 1;
+}
+
+void tt_clear() {
+    // A table nothing was stored in since its zeroing allocation is clear already.
+    if (!tt_untouched) std::memset(static_cast<void*>(tt), 0, size_t(tt_entries) * sizeof(TtEntry));
+    tt_untouched = 1;
+    tt_generation = 0;
+}
+
+void tt_clip_depths() {
+    for (int32_t i = 0; i < tt_entries; i++) {
+        TtEntry& e = tt[i];
+        if (e.upper_depth > 1) e.upper_depth = 1;
+        if (e.lower_depth > 1) e.lower_depth = 1;
+    }
+}
+
+void tt_store_exact(uint64_t key, Move move, int depth, int score) {
+    tt_untouched = 0;
+    int stored = tt_score_to_stored(score, current_record->ply);
+    uint32_t lock = tt_lock(key);
+    TtEntry* bucket = tt_bucket(key);
+    for (int i = 0; i < 4; i++) {
+        TtEntry& e = bucket[i];
+        if (e.lock != lock || tt_entry_depth(e) > depth) continue;
+        e.flags = TT_EXACT;
+        e.upper_depth = e.lower_depth = uint8_t(depth);
+        e.move = uint16_t(move & 0x7fff);
+        e.lower_score = e.upper_score = int16_t(stored);
+        e.generation = tt_current_generation();
+        // Shallower copies of the same position behind it are of no more use: wipe them and
+        // age them so that they are replaced first.
+        for (int j = i + 1; j < 4; j++) {
+            TtEntry& later = bucket[j];
+            if (later.lock != lock || tt_entry_depth(later) > depth) continue;
+            later = TtEntry{};
+            later.generation = uint8_t(tt_generation ^ 0x80);
+        }
+        return;
+    }
+    TtEntry* victim = tt_victim(bucket);
+    tt_write_fresh(victim, lock, TT_EXACT, depth, move, stored, depth, stored);
+}

@@ -1,4 +1,372 @@
-// The transposition table.
+// The transposition table: buckets of four 16-byte entries, each entry holding a lower and
+// an upper bound with their depths. Each node kind probes with its own rules; the probes and
+// most stores are expanded in place in the node routines.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
+#include "position/position.h"
+
+struct TtEntry {
+    uint32_t lock;        // upper 32 bits of the position key
+    uint8_t flags;
+    uint8_t generation;   // low byte of tt_generation when last written or refreshed
+    uint8_t upper_depth;  // 0: no upper bound
+    uint8_t lower_depth;  // 0: no lower bound
+    uint16_t move;        // best move that came with the lower bound, 0 = none
+    int16_t lower_score;  // stored form: mate scores counted from this position
+    int16_t upper_score;
+    uint16_t fill;        // stays zero
+};
+
+struct alignas(64) TtBucket {
+    TtEntry entries[4];
+};
+
+static_assert(sizeof(TtEntry) == 16, "a table entry is 16 bytes");
+static_assert(offsetof(TtEntry, move) == 8 && offsetof(TtEntry, upper_score) == 12,
+              "table entry fields in their fixed order");
+static_assert(sizeof(TtBucket) == 64 && alignof(TtBucket) == 64, "a bucket is one cache line");
+
+constexpr uint8_t TT_CUT_UPPER = 0x01; // upper bound from an expected-cut node that failed low
+constexpr uint8_t TT_ALL_LOWER = 0x02; // lower bound from an expected-all node that failed high
+constexpr uint8_t TT_EXACT = 0x04;     // both bounds equal, from a principal-variation node
+constexpr uint8_t TT_PV_LOWER = 0x08;  // lower bound from a principal-variation node
+constexpr uint8_t TT_PV_UPPER = 0x10;  // upper bound from a principal-variation node
+
+constexpr int SCORE_NONE = -32750;
+
+extern TtEntry* tt;              // 64-byte aligned
+extern int32_t tt_entries;       // a power of two
+extern uint32_t tt_bucket_mask;  // tt_entries - 4
+extern uint32_t tt_generation;   // only its low byte goes into entries
+extern uint8_t tt_untouched;     // nothing has been stored since the zeroing allocation
+
 void set_hash_size(int megabytes);
+// Fills the whole table with zero bytes and sets tt_generation to 0 (a new game).
+void tt_clear();
+// Cuts every stored depth above 1 down to 1; moves, scores and flags stay.
+void tt_clip_depths();
+void tt_store_exact(uint64_t key, Move move, int depth, int score);
+
+// What a probe found. `score` is meaningful only with `cutoff`.
+struct TtProbe {
+    int32_t score;
+    uint8_t cutoff;
+    uint8_t upper_below_beta; // zero-window probes: a stored upper bound lies below beta
+    uint8_t hash_depth;       // lower_depth of the entry that gave the hash move
+    Move hash_move;           // 0 = none
+    int32_t hash_score;       // tt_probe_pv: the hash move's lower bound, SCORE_NONE without one
+};
+
+// What the root's probe found: the exact entry (the last one of the bucket) and the hash move.
+struct TtRootProbe {
+    Move exact_move;
+    int32_t exact_depth;
+    int32_t exact_score;
+    Move hash_move;
+    uint8_t hash_depth;
+};
+
+inline TtEntry* tt_bucket(uint64_t key) { return tt + (uint32_t(key) & tt_bucket_mask); }
+inline uint32_t tt_lock(uint64_t key) { return uint32_t(key >> 32); }
+inline uint8_t tt_current_generation() { return uint8_t(tt_generation); }
+
+inline void tt_prefetch(uint64_t key) { __builtin_prefetch(tt_bucket(key)); }
+
+// Mate scores are stored as distances from the stored position, so that they stay right
+// wherever in the tree the position turns up again.
+inline int tt_score_to_stored(int score, int ply) {
+    return score > MATE_BOUND ? score + ply : score < -MATE_BOUND ? score - ply : score;
+}
+inline int tt_score_from_stored(int stored, int ply) {
+    return stored > MATE_BOUND ? stored - ply : stored < -MATE_BOUND ? stored + ply : stored;
+}
+
+inline int tt_entry_depth(const TtEntry& e) {
+    return e.upper_depth > e.lower_depth ? e.upper_depth : e.lower_depth;
+}
+
+// The entry a fresh store overwrites: the oldest, and of equal age the shallowest; wiped
+// entries carry an age that puts them before every entry of the current search.
+inline TtEntry* tt_victim(TtEntry* bucket) {
+    uint8_t now = tt_current_generation();
+    TtEntry* victim = bucket;
+    int best = -1;
+    for (int i = 0; i < 4; i++) {
+        const TtEntry& e = bucket[i];
+        int value = uint8_t(e.generation - now) * 256 + 256 - tt_entry_depth(e);
+        if (value > best) {
+            best = value;
+            victim = bucket + i;
+        }
+    }
+    return victim;
+}
+
+inline void tt_write_fresh(TtEntry* e, uint32_t lock, uint8_t flags, int lower_depth, Move move,
+                           int lower_score, int upper_depth, int upper_score) {
+    TtEntry fresh = {};
+    fresh.lock = lock;
+    fresh.flags = flags;
+    fresh.generation = tt_current_generation();
+    fresh.upper_depth = uint8_t(upper_depth);
+    fresh.lower_depth = uint8_t(lower_depth);
+    fresh.move = uint16_t(move & 0x7fff);
+    fresh.lower_score = int16_t(lower_score);
+    fresh.upper_score = int16_t(upper_score);
+    *e = fresh;
+}
+
+// Lower-bound store; flags 0 or TT_PV_LOWER.
+inline void tt_store_lower(uint64_t key, Move move, int depth, int score, uint8_t flags) {
+    tt_untouched = 0;
+    int stored = tt_score_to_stored(score, current_record->ply);
+    uint32_t lock = tt_lock(key);
+    TtEntry* bucket = tt_bucket(key);
+    for (int i = 0; i < 4; i++) {
+        TtEntry& e = bucket[i];
+        if (e.lock == lock && !(e.flags & TT_EXACT) && e.lower_depth <= depth) {
+            e.lower_depth = uint8_t(depth);
+            e.move = uint16_t(move & 0x7fff); // a move of 0 erases the stored one
+            e.lower_score = int16_t(stored);
+            e.generation = tt_current_generation();
+            e.flags = uint8_t((e.flags & 0xf5) | flags);
+            return;
+        }
+    }
+    tt_write_fresh(tt_victim(bucket), lock, flags, depth, move, stored, 0, 0);
+}
+
+// Upper-bound store; flags 0 or TT_PV_UPPER. The move of the entry stays.
+inline void tt_store_upper(uint64_t key, int depth, int score, uint8_t flags) {
+    tt_untouched = 0;
+    int stored = tt_score_to_stored(score, current_record->ply);
+    uint32_t lock = tt_lock(key);
+    TtEntry* bucket = tt_bucket(key);
+    for (int i = 0; i < 4; i++) {
+        TtEntry& e = bucket[i];
+        if (e.lock == lock && !(e.flags & TT_EXACT) && e.upper_depth <= depth) {
+            e.upper_depth = uint8_t(depth);
+            e.upper_score = int16_t(stored);
+            e.generation = tt_current_generation();
+            e.flags = uint8_t((e.flags & 0xee) | flags);
+            return;
+        }
+    }
+    tt_write_fresh(tt_victim(bucket), lock, flags, 0, 0, 0, depth, stored);
+}
+
+// Upper bound of an expected-cut node that failed low. An exact entry has both depths set
+// and neither cut-node flag, so it is never updated here (nor by tt_store_lower_all).
+inline void tt_store_upper_cut(uint64_t key, int depth, int score) {
+    tt_untouched = 0;
+    int stored = tt_score_to_stored(score, current_record->ply);
+    uint32_t lock = tt_lock(key);
+    TtEntry* bucket = tt_bucket(key);
+    for (int i = 0; i < 4; i++) {
+        TtEntry& e = bucket[i];
+        if (e.lock == lock && (e.upper_depth == 0 || (e.flags & TT_CUT_UPPER)) &&
+            e.upper_depth <= depth) {
+            e.flags |= TT_CUT_UPPER;
+            e.upper_depth = uint8_t(depth);
+            e.upper_score = int16_t(stored);
+            e.generation = tt_current_generation();
+            return;
+        }
+    }
+    tt_write_fresh(tt_victim(bucket), lock, TT_CUT_UPPER, 0, 0, 0, depth, stored);
+}
+
+// Lower bound of an expected-all node that failed high.
+inline void tt_store_lower_all(uint64_t key, Move move, int depth, int score) {
+    tt_untouched = 0;
+    int stored = tt_score_to_stored(score, current_record->ply);
+    uint32_t lock = tt_lock(key);
+    TtEntry* bucket = tt_bucket(key);
+    for (int i = 0; i < 4; i++) {
+        TtEntry& e = bucket[i];
+        if (e.lock == lock && (e.lower_depth == 0 || (e.flags & TT_ALL_LOWER)) &&
+            e.lower_depth <= depth) {
+            e.flags |= TT_ALL_LOWER;
+            e.lower_depth = uint8_t(depth);
+            e.move = uint16_t(move & 0x7fff);
+            e.lower_score = int16_t(stored);
+            e.generation = tt_current_generation();
+            return;
+        }
+    }
+    tt_write_fresh(tt_victim(bucket), lock, TT_ALL_LOWER, depth, move, stored, 0, 0);
+}
+
+// The deepest lower bound that carries a move gives the hash move; the earliest wins a tie.
+inline void tt_take_hash_move(const TtEntry& e, TtProbe& r) {
+    if (e.move != 0 && e.lower_depth > r.hash_depth) {
+        r.hash_move = e.move;
+        r.hash_depth = e.lower_depth;
+    }
+}
+
+inline TtProbe tt_no_cutoff() {
+    TtProbe r = {};
+    r.hash_score = SCORE_NONE;
+    return r;
+}
+
+enum class TtWindow { CUT, ALL, PLAIN, SHALLOW };
+
+// The zero-window probe shared by the four variants; the window is (beta - 1, beta). A bound
+// whose depth byte is 0 does not exist, so it never cuts, whatever the node's depth.
+template<TtWindow V>
+inline TtProbe tt_probe_zero_window(uint64_t key, int beta, int depth, bool null_guard) {
+    constexpr bool REFRESH = V != TtWindow::SHALLOW;
+    TtProbe r = tt_no_cutoff();
+    int ply = current_record->ply;
+    uint32_t lock = tt_lock(key);
+    TtEntry* bucket = tt_bucket(key);
+    for (int i = 0; i < 4; i++) {
+        TtEntry& e = bucket[i];
+        if (e.lock != lock) continue;
+        tt_take_hash_move(e, r);
+        int lower = tt_score_from_stored(e.lower_score, ply);
+        if (e.lower_depth != 0 && depth <= e.lower_depth && lower >= beta &&
+            !(V == TtWindow::CUT && (e.flags & TT_ALL_LOWER))) {
+            // Without a move the bound may rest on a null move, which the side to move may not
+            // be allowed: bit 1 of the material flags is White's permission, bit 0 Black's.
+            bool null_allowed = (current_record->material_flags >> (white_to_move ? 1 : 0)) & 1;
+            if (!null_guard || e.move != 0 || null_allowed) {
+                if (REFRESH) e.generation = tt_current_generation();
+                r.cutoff = 1;
+                r.score = lower;
+                return r;
+            }
+        }
+        int upper = tt_score_from_stored(e.upper_score, ply);
+        if (e.upper_depth != 0 && depth <= e.upper_depth && upper < beta &&
+            !(V == TtWindow::ALL && (e.flags & TT_CUT_UPPER))) {
+            if (REFRESH) e.generation = tt_current_generation();
+            r.cutoff = 1;
+            r.score = upper;
+            return r;
+        }
+        if (e.upper_depth != 0 && upper < beta) r.upper_below_beta = 1;
+    }
+    return r;
+}
+
+// Expected-cut nodes: a lower bound of an expected-all node does not cut. null_guard is
+// given when the node is not in check.
+inline TtProbe tt_probe_cut(uint64_t key, int beta, int depth, bool null_guard) {
+    return tt_probe_zero_window<TtWindow::CUT>(key, beta, depth, null_guard);
+}
+// Expected-all nodes: an upper bound of an expected-cut node does not cut.
+inline TtProbe tt_probe_all(uint64_t key, int beta, int depth, bool null_guard) {
+    return tt_probe_zero_window<TtWindow::ALL>(key, beta, depth, null_guard);
+}
+// Expected-all nodes searching with an excluded move.
+inline TtProbe tt_probe_plain(uint64_t key, int beta, int depth) {
+    return tt_probe_zero_window<TtWindow::PLAIN>(key, beta, depth, true);
+}
+// Shallow nodes, in check or not: no null guard and no refresh.
+inline TtProbe tt_probe_shallow(uint64_t key, int beta, int depth) {
+    return tt_probe_zero_window<TtWindow::SHALLOW>(key, beta, depth, false);
+}
+
+// Zero-window quiescence: any stored bound counts, whatever its depth.
+inline TtProbe tt_probe_quiescence(uint64_t key, int beta) {
+    TtProbe r = tt_no_cutoff();
+    int ply = current_record->ply;
+    uint32_t lock = tt_lock(key);
+    TtEntry* bucket = tt_bucket(key);
+    for (int i = 0; i < 4; i++) {
+        const TtEntry& e = bucket[i];
+        if (e.lock != lock) continue;
+        tt_take_hash_move(e, r);
+        int lower = tt_score_from_stored(e.lower_score, ply);
+        if (e.lower_depth != 0 && lower >= beta) {
+            r.cutoff = 1;
+            r.score = lower;
+            return r;
+        }
+        int upper = tt_score_from_stored(e.upper_score, ply);
+        if (e.upper_depth != 0 && upper < beta) {
+            r.cutoff = 1;
+            r.score = upper;
+            return r;
+        }
+    }
+    return r;
+}
+
+// Principal-variation quiescence: an exact entry answers at once.
+inline TtProbe tt_probe_pv_quiescence(uint64_t key, int alpha, int beta) {
+    TtProbe r = tt_no_cutoff();
+    int ply = current_record->ply;
+    uint32_t lock = tt_lock(key);
+    TtEntry* bucket = tt_bucket(key);
+    for (int i = 0; i < 4; i++) {
+        const TtEntry& e = bucket[i];
+        if (e.lock != lock) continue;
+        tt_take_hash_move(e, r);
+        int lower = tt_score_from_stored(e.lower_score, ply);
+        if (e.flags & TT_EXACT) {
+            r.cutoff = 1;
+            r.score = lower;
+            return r;
+        }
+        if (e.lower_depth != 0 && lower >= beta) {
+            r.cutoff = 1;
+            r.score = lower;
+            return r;
+        }
+        int upper = tt_score_from_stored(e.upper_score, ply);
+        if (e.upper_depth != 0 && upper <= alpha) {
+            r.cutoff = 1;
+            r.score = upper;
+            return r;
+        }
+    }
+    return r;
+}
+
+// Principal-variation nodes never cut on the table: they take the hash move with its score,
+// and keep exact entries at least as deep as the node alive.
+inline TtProbe tt_probe_pv(uint64_t key, int depth) {
+    TtProbe r = tt_no_cutoff();
+    int ply = current_record->ply;
+    uint32_t lock = tt_lock(key);
+    TtEntry* bucket = tt_bucket(key);
+    for (int i = 0; i < 4; i++) {
+        TtEntry& e = bucket[i];
+        if (e.lock != lock) continue;
+        if (e.move != 0 && e.lower_depth > r.hash_depth) {
+            r.hash_move = e.move;
+            r.hash_depth = e.lower_depth;
+            r.hash_score = tt_score_from_stored(e.lower_score, ply);
+        }
+        if ((e.flags & TT_EXACT) && e.lower_depth >= depth) e.generation = tt_current_generation();
+    }
+    return r;
+}
+
+// The root reads its bucket as stored (its ply is 0).
+inline TtRootProbe tt_probe_root(uint64_t key) {
+    TtRootProbe r = {};
+    uint32_t lock = tt_lock(key);
+    const TtEntry* bucket = tt_bucket(key);
+    for (int i = 0; i < 4; i++) {
+        const TtEntry& e = bucket[i];
+        if (e.lock != lock) continue;
+        if (e.flags & TT_EXACT) {
+            r.exact_move = e.move;
+            r.exact_depth = e.lower_depth;
+            r.exact_score = e.lower_score;
+        }
+        if (e.move != 0 && e.lower_depth > r.hash_depth) {
+            r.hash_move = e.move;
+            r.hash_depth = e.lower_depth;
+        }
+    }
+    return r;
+}
