@@ -2,7 +2,9 @@
 #include "evaluation/material_table.h"
 
 #include "evaluation/packed_score.h"
+#include "position/bit_helpers.h"
 #include "position/position.h"
+#include "position/tables.h"
 
 MaterialEntry material_table[MATERIAL_TABLE_SIZE];
 
@@ -25,10 +27,6 @@ constexpr unsigned SLOT_OPPOSITE_BISHOPS_PAWN = 16;
 constexpr unsigned SLOT_BISHOP_VS_TWO_PAWNS = 17;
 constexpr unsigned SLOT_OPPOSITE_BISHOPS_TWO_PAWNS = 18;
 constexpr unsigned SLOT_KRP_VS_KB = 19;
-
-constexpr Bitboard DARK_SQUARE_SET = 0xAA55AA55AA55AA55ull; // a1 is dark
-
-inline int count_bits(Bitboard b) { return __builtin_popcountll(b); }
 
 // A phase value whose lanes are small and non-negative, packed without scaling.
 constexpr uint64_t lanes(uint64_t l0, uint64_t l1, uint64_t l2, uint64_t l3) {
@@ -268,7 +266,7 @@ inline int draw_scale(int wP, int wN, int wB, int wBl, int wR, int wQ,
 }
 
 // Flags and slot, decided with non-short-circuit logic and selects: the conditions change with
-// every step of the builder's walk. Pawn counts matter here only as 0, 1, 2, up to 4 and more.
+// every step of the builder's walk. Pawn counts matter here only by pawn_class.
 inline void flags_and_slot(MaterialEntry* entry, int wP, int wN, int wB, int wBl, int wR, int wQ,
                            int bP, int bN, int bB, int bBl, int bR, int bQ) {
 
@@ -338,7 +336,9 @@ inline void flags_and_slot(MaterialEntry* entry, int wP, int wN, int wB, int wBl
     entry->scorer = uint8_t(slot);
 }
 
-constexpr int pawns_up_to_5(int pawns) { return pawns < 5 ? pawns : 5; }
+// The pawn counts that flags and slots tell apart: 0, 1, 2, 3 or 4, and 5 or more. Each class
+// is named by its smallest count.
+constexpr int pawn_class(int pawns) { return pawns <= 3 ? pawns : pawns <= 4 ? 3 : 5; }
 
 } // namespace
 
@@ -430,14 +430,19 @@ void init_material_table() {
                                   : scale_class(bP, bN, bB, bBl, bR, bQ, wP, wN, wB, wBl, wR, wQ);
         entry->score = int16_t(b * tenths / 10);
         entry->scale = uint8_t(draw_scale(wP, wN, wB, wBl, wR, wQ, bP, bN, bB, bBl, bR, bQ));
-        if (wP <= 5 && bP <= 5) {
+        if (wN + wB + wR + wQ >= 2 && bN + bB + bR + bQ >= 2) {
+            // Every flag but the may-null pair and every slot ask for a side with at most
+            // one piece.
+            entry->flags = MAT_WHITE_MAY_NULL | MAT_BLACK_MAY_NULL;
+            entry->scorer = SLOT_NONE;
+        } else if (pawn_class(wP) == wP && pawn_class(bP) == bP) {
             flags_and_slot(entry, wP, wN, wB, wBl, wR, wQ, bP, bN, bB, bBl, bR, bQ);
         } else {
-            // Flags and slot do not tell five pawns from more: copy them from that entry,
-            // which lies earlier in the walk.
+            // Flags and slot tell pawn counts apart only by their class: copy them from the
+            // entry of the class's own count, which lies earlier in the walk.
             const MaterialEntry& same =
-                entry[-MATERIAL_WEIGHT_WHITE_PAWN * (wP - pawns_up_to_5(wP)) -
-                      MATERIAL_WEIGHT_BLACK_PAWN * (bP - pawns_up_to_5(bP))];
+                entry[-MATERIAL_WEIGHT_WHITE_PAWN * (wP - pawn_class(wP)) -
+                      MATERIAL_WEIGHT_BLACK_PAWN * (bP - pawn_class(bP))];
             entry->flags = same.flags;
             entry->scorer = same.scorer;
         }
@@ -445,17 +450,17 @@ void init_material_table() {
 }
 
 int material_balance() {
-    const int wP = count_bits(bitboards[WHITE_PAWN]), bP = count_bits(bitboards[BLACK_PAWN]);
-    const int wN = count_bits(bitboards[WHITE_KNIGHT]), bN = count_bits(bitboards[BLACK_KNIGHT]);
-    const int wB = count_bits(bitboards[WHITE_BISHOP]), bB = count_bits(bitboards[BLACK_BISHOP]);
-    const int wR = count_bits(bitboards[WHITE_ROOK]), bR = count_bits(bitboards[BLACK_ROOK]);
-    const int wQ = count_bits(bitboards[WHITE_QUEEN]), bQ = count_bits(bitboards[BLACK_QUEEN]);
+    const int wP = popcount(bitboards[WHITE_PAWN]), bP = popcount(bitboards[BLACK_PAWN]);
+    const int wN = popcount(bitboards[WHITE_KNIGHT]), bN = popcount(bitboards[BLACK_KNIGHT]);
+    const int wB = popcount(bitboards[WHITE_BISHOP]), bB = popcount(bitboards[BLACK_BISHOP]);
+    const int wR = popcount(bitboards[WHITE_ROOK]), bR = popcount(bitboards[BLACK_ROOK]);
+    const int wQ = popcount(bitboards[WHITE_QUEEN]), bQ = popcount(bitboards[BLACK_QUEEN]);
     int balance = 200 * (wP - bP) + 600 * (wN - bN) + 620 * (wB - bB) + 1000 * (wR - bR) +
                   1900 * (wQ - bQ);
     const Bitboard white_bishops = bitboards[WHITE_BISHOP], black_bishops = bitboards[BLACK_BISHOP];
-    if ((white_bishops & DARK_SQUARE_SET) && (white_bishops & ~DARK_SQUARE_SET))
+    if ((white_bishops & DARK_SQUARES) && (white_bishops & ~DARK_SQUARES))
         balance += 90;
-    if ((black_bishops & DARK_SQUARE_SET) && (black_bishops & ~DARK_SQUARE_SET))
+    if ((black_bishops & DARK_SQUARES) && (black_bishops & ~DARK_SQUARES))
         balance -= 90;
     return balance;
 }
