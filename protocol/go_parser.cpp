@@ -157,7 +157,7 @@ int64_t parse_int64(const char* text) {
     constexpr uint64_t CAP = uint64_t(1) << 63;
     uint64_t value = 0;
     for (; *p >= '0' && *p <= '9'; p++) {
-        value = value * 10 + uint64_t(*p - '0');
+        value = value > CAP / 10 ? CAP : value * 10 + uint64_t(*p - '0');
         if (value > CAP) value = CAP;
     }
     if (negative) return value == CAP ? INT64_BOTTOM : -int64_t(value);
