@@ -1,7 +1,15 @@
-// Times main's start-up builders, each on its own and all together, as a GUI launching the
-// engine for every game would pay them. Prints milliseconds; run it by hand.
+// Start-up cost: times each builder the engine runs before it reads input, in this process,
+// then launches the engine program repeatedly and times launch to "uciok".
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "evaluation/evaluation.h"
 #include "position/position.h"
@@ -10,36 +18,118 @@
 #include "search/transposition_table.h"
 
 namespace {
-double now_ms() {
-    using namespace std::chrono;
-    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+
+using Clock = std::chrono::steady_clock;
+
+double ms_since(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-template <typename F> double timed(const char* name, F f) {
-    double start = now_ms();
-    f();
-    double ms = now_ms() - start;
-    std::printf("%-26s %8.3f ms\n", name, ms);
+void time_builders() {
+    struct Builder {
+        const char* name;
+        void (*run)();
+    } builders[] = {
+        {"init_memory", init_memory},
+        {"init_bitboards", init_bitboards},
+        {"set_hash_size(128)", [] { set_hash_size(128); }},
+        {"init_endgame_scorers", init_endgame_scorers},
+        {"init_sqrt_table", init_sqrt_table},
+        {"init_material_table", init_material_table},
+        {"init_capture_skip_tables", init_capture_skip_tables},
+        {"init_piece_square_tables", init_piece_square_tables},
+        {"new_game", new_game},
+    };
+    double total = 0;
+    std::printf("start-up builders, in order:\n");
+    for (const Builder& b : builders) {
+        Clock::time_point start = Clock::now();
+        b.run();
+        double ms = ms_since(start);
+        total += ms;
+        std::printf("  %-26s %9.3f ms\n", b.name, ms);
+    }
+    std::printf("  %-26s %9.3f ms\n", "total", total);
+
+    // What the zeroing allocation saves: clearing the default table once it has been written.
+    current_record = &ply_stack[0];
+    tt_store_upper(0, 1, 0, 0);
+    Clock::time_point start = Clock::now();
+    tt_clear();
+    std::printf("clearing a written 128 MB table: %.3f ms\n", ms_since(start));
+}
+
+// The engine of the same word size, next to this program.
+std::string engine_path() {
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return "engine";
+    self[n] = '\0';
+    std::string dir(self);
+    dir = dir.substr(0, dir.rfind('/') + 1);
+    return dir + (sizeof(void*) == 4 ? "engine32" : "engine");
+}
+
+// Milliseconds from the launch to the "uciok" line, or a negative value on failure.
+double launch_to_uciok(const std::string& path) {
+    int to_engine[2], from_engine[2];
+    if (pipe(to_engine) != 0 || pipe(from_engine) != 0) return -1;
+    Clock::time_point start = Clock::now();
+    pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        dup2(to_engine[0], STDIN_FILENO);
+        dup2(from_engine[1], STDOUT_FILENO);
+        close(to_engine[0]);
+        close(to_engine[1]);
+        close(from_engine[0]);
+        close(from_engine[1]);
+        execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(to_engine[0]);
+    close(from_engine[1]);
+    const char uci[] = "uci\n";
+    double ms = -1;
+    if (write(to_engine[1], uci, sizeof uci - 1) == ssize_t(sizeof uci - 1)) {
+        std::string seen;
+        char buffer[4096];
+        ssize_t n;
+        while ((n = read(from_engine[0], buffer, sizeof buffer)) > 0) {
+            seen.append(buffer, size_t(n));
+            if (seen.find("uciok\n") != std::string::npos) {
+                ms = ms_since(start);
+                break;
+            }
+        }
+    }
+    const char quit[] = "quit\n";
+    if (write(to_engine[1], quit, sizeof quit - 1) < 0) kill(pid, SIGKILL);
+    close(to_engine[1]);
+    close(from_engine[0]);
+    waitpid(pid, nullptr, 0);
     return ms;
 }
-}  // namespace
+
+} // namespace
 
 int main() {
-    double total = 0;
-    bishop_magic_ptr = bishop_magic;
-    rook_magic_ptr = rook_magic;
-    total += timed("init_memory", [] { init_memory(); });
-    total += timed("init_bitboards", [] { init_bitboards(); });
-    total += timed("set_hash_size(128)", [] { set_hash_size(128); });
-    total += timed("init_endgame_scorers", [] { init_endgame_scorers(); });
-    total += timed("init_sqrt_table", [] { init_sqrt_table(); });
-    total += timed("init_material_table", [] { init_material_table(); });
-    total += timed("init_capture_skip_tables", [] { init_capture_skip_tables(); });
-    total += timed("init_piece_square_tables", [] { init_piece_square_tables(); });
-    total += timed("new_game", [] { new_game(); });
-    std::printf("%-26s %8.3f ms\n", "total", total);
-    // The parts of init_bitboards on their own (it runs them all again; they are idempotent).
-    timed("  init_zobrist", [] { init_zobrist(); });
-    timed("  init_magic_attacks", [] { init_magic_attacks(); });
+    signal(SIGPIPE, SIG_IGN);
+    time_builders();
+
+    std::string path = engine_path();
+    constexpr int RUNS = 25;
+    std::vector<double> times;
+    for (int i = 0; i < RUNS; i++) {
+        double ms = launch_to_uciok(path);
+        if (ms < 0) {
+            std::printf("%s: no \"uciok\"\n", path.c_str());
+            return 1;
+        }
+        times.push_back(ms);
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("%s launch to \"uciok\", %d runs: min %.3f ms, median %.3f ms, max %.3f ms\n",
+                path.c_str(), RUNS, times.front(), times[RUNS / 2], times.back());
     return 0;
 }
