@@ -40,6 +40,9 @@ void time_builders() {
         {"init_piece_square_tables", init_piece_square_tables},
         {"new_game", new_game},
     };
+    // As main does before its builders.
+    bishop_magic_ptr = bishop_magic;
+    rook_magic_ptr = rook_magic;
     double total = 0;
     std::printf("start-up builders, in order:\n");
     for (const Builder& b : builders) {
@@ -51,8 +54,15 @@ void time_builders() {
     }
     std::printf("  %-26s %9.3f ms\n", "total", total);
 
+    // The parts of init_bitboards on their own (they run again; they are idempotent).
+    Builder parts[] = {{"  init_zobrist", init_zobrist}, {"  init_magic_attacks", init_magic_attacks}};
+    for (const Builder& b : parts) {
+        Clock::time_point start = Clock::now();
+        b.run();
+        std::printf("  %-26s %9.3f ms\n", b.name, ms_since(start));
+    }
+
     // What the zeroing allocation saves: clearing the default table once it has been written.
-    current_record = &ply_stack[0];
     tt_store_upper(0, 1, 0, 0);
     Clock::time_point start = Clock::now();
     tt_clear();
