@@ -36,9 +36,10 @@ constexpr uint64_t lanes(uint64_t l0, uint64_t l1, uint64_t l2, uint64_t l3) {
 // count times a packed phase value, modulo 2^64: a negative lane borrows from the lane above.
 inline uint64_t times(int count, uint64_t packed) { return uint64_t(int64_t(count)) * packed; }
 
-// Reads a lane sum back. Each lane takes back the borrow of the one below by looking at that
-// lane's decoded sign only, so a zero lane over a negative one keeps the borrow: the table's
-// values are defined by this reading.
+// Reads a lane sum back. Each lane takes back the borrow of the lane below by looking at that
+// lane's decoded sign only, so a borrow that a negative lane passed on through a zero lane is
+// never returned (lanes -6, 0, 68 read as -6, 0, 67): the table's values are defined by this
+// reading.
 inline void read_lanes(uint64_t sum, int lane[4]) {
     lane[0] = int16_t(uint16_t(sum));
     lane[1] = int16_t(uint16_t((sum >> 16) + ((sum >> 15) & 1)));
@@ -269,7 +270,6 @@ inline int draw_scale(int wP, int wN, int wB, int wBl, int wR, int wQ,
 // every step of the builder's walk. Pawn counts matter here only by pawn_class.
 inline void flags_and_slot(MaterialEntry* entry, int wP, int wN, int wB, int wBl, int wR, int wQ,
                            int bP, int bN, int bB, int bBl, int bR, int bQ) {
-
     const int w_pieces = wN + wB + wR + wQ, b_pieces = bN + bB + bR + bQ;
     const bool w_bare = w_pieces == 0, b_bare = b_pieces == 0;
     const bool w_one = w_pieces == 1, b_one = b_pieces == 1;
@@ -336,7 +336,7 @@ inline void flags_and_slot(MaterialEntry* entry, int wP, int wN, int wB, int wBl
     entry->scorer = uint8_t(slot);
 }
 
-// The pawn counts that flags and slots tell apart: 0, 1, 2, 3 or 4, and 5 or more. Each class
+// The pawn counts that flags and slots tell apart: 0, 1, 2, 3 to 4, and 5 or more. Each class
 // is named by its smallest count.
 constexpr int pawn_class(int pawns) { return pawns <= 3 ? pawns : pawns <= 4 ? 3 : 5; }
 
