@@ -1,6 +1,15 @@
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "evaluation/evaluation.h"
+#include "position/make_move.h"
 #include "position/position.h"
+#include "position/tables.h"
+#include "protocol/time_control.h"
+#include "search/history.h"
+#include "search/search.h"
+#include "search/transposition_table.h"
 
 int8_t board[64];
 int8_t piece_slot[64];
@@ -43,12 +52,112 @@ uint64_t node_count;
 uint64_t null_move_count;
 PawnEntry* pawn_hash;
 
-// Stand-in until the board-state work lands: the start position without derived state.
-void init_memory() {}
+
+constexpr size_t PAWN_HASH_BYTES = size_t(65536) * PAWN_ENTRY_BYTES;
+
+static void reset_history_table() {
+    for (auto& row : history_table)
+        for (auto& entry : row) entry = 2048;
+}
+
+void init_memory() {
+    std::memset(board, 0, sizeof board);
+    std::memset(piece_slot, 0, sizeof piece_slot);
+    std::memset(piece_list, 0, sizeof piece_list);
+    std::memset(bitboards, 0, sizeof bitboards);
+    white_king_square = 0;
+    black_king_square = 0;
+    white_to_move = 0;
+    key_history_index = 0;
+    current_record = nullptr;
+    pawn_hash = nullptr;
+    node_count = 0;
+    null_move_count = 0;
+
+    pawn_hash = alloc_pawn_hash();
+    std::memset(static_cast<void*>(pawn_hash), 0, PAWN_HASH_BYTES);
+    std::memset(key_history, 0, sizeof key_history);
+    reset_history_table();
+    std::memset(gain_table, 0, sizeof gain_table);
+}
+
+PawnEntry* alloc_pawn_hash() {
+    void* block = std::aligned_alloc(64, PAWN_HASH_BYTES);
+    if (block == nullptr) {
+        std::printf("Cannot to allocate memory\n");
+        std::fflush(stdout);
+        std::exit(0);
+    }
+    return static_cast<PawnEntry*>(block);
+}
+
 void new_game() {
     std::memcpy(board, initial_board, sizeof board);
-    current_record = &ply_stack[0];
+    std::memset(static_cast<void*>(ply_stack), 0, sizeof ply_stack);
+    PlyRecord* r = &ply_stack[0];
+    r->castling = 15;
+    r->ep_square = 0;
+    r->fifty = 0;
+    current_record = r;
+    first_search_of_game = 1;
     white_to_move = 1;
+    easy_move_allowed = 0;
+    key_history_index = 0;
+    setup_position_state();
+    tt_clear();
+    // Stand-in until the evaluation cache lands: eval_cache is cleared here.
+    reset_history_table();
+    std::memset(gain_table, 0, sizeof gain_table);
+}
+
+void setup_position_state() {
+    PlyRecord* r = current_record;
+    for (int i = 0; i < ALL_PIECES; i++) bitboards[i] = 0;
+    position_record = r;
+    r->key = r->pawn_key = 0;
+    position_ready = 0;
+    r->psq_score = 0;
+    r->material_signature = 0;
+    std::memset(piece_list, -1, sizeof piece_list);
+
+    for (int s = 0; s < 64; s++) {
+        int p = board[s];
+        if (p == EMPTY) continue;
+        r->psq_score = packed_add(r->psq_score, piece_square_table[p][s]);
+        r->key ^= zobrist_piece[p][s];
+        if (p == WHITE_PAWN || p == BLACK_PAWN) r->pawn_key ^= zobrist_piece[p][s];
+        r->material_signature += uint32_t(material_delta_on(p, s));
+        bitboards[p] |= square_bit[s];
+        if (piece_list_start[p] != 0) piece_list_add(p, s);
+        else piece_slot[s] = 0;
+    }
+
+    bitboards[WHITE_PIECES] = bitboards[WHITE_KING] | bitboards[WHITE_PAWN] | bitboards[WHITE_KNIGHT] |
+                              bitboards[WHITE_BISHOP] | bitboards[WHITE_ROOK] | bitboards[WHITE_QUEEN];
+    bitboards[BLACK_PIECES] = bitboards[BLACK_KING] | bitboards[BLACK_PAWN] | bitboards[BLACK_KNIGHT] |
+                              bitboards[BLACK_BISHOP] | bitboards[BLACK_ROOK] | bitboards[BLACK_QUEEN];
+    bitboards[ALL_PIECES] = bitboards[WHITE_PIECES] | bitboards[BLACK_PIECES];
+
+    // Counts the material index cannot express.
+    if (popcount(bitboards[WHITE_QUEEN]) > 1 || popcount(bitboards[BLACK_QUEEN]) > 1 ||
+        popcount(bitboards[WHITE_KNIGHT]) > 2 || popcount(bitboards[BLACK_KNIGHT]) > 2 ||
+        popcount(bitboards[WHITE_ROOK]) > 2 || popcount(bitboards[BLACK_ROOK]) > 2 ||
+        popcount(bitboards[WHITE_BISHOP] & LIGHT_SQUARES) > 1 ||
+        popcount(bitboards[WHITE_BISHOP] & DARK_SQUARES) > 1 ||
+        popcount(bitboards[BLACK_BISHOP] & LIGHT_SQUARES) > 1 ||
+        popcount(bitboards[BLACK_BISHOP] & DARK_SQUARES) > 1)
+        r->material_signature |= MATERIAL_OVERFLOW;
+
+    QUARVEL_DEBUG_CHECK(bitboards[WHITE_KING] != 0 && bitboards[BLACK_KING] != 0);
+    white_king_square = int8_t(lsb(bitboards[WHITE_KING]));
+    black_king_square = int8_t(lsb(bitboards[BLACK_KING]));
+
+    r->key ^= zobrist_castle[r->castling];
+    if (r->ep_square) r->key ^= zobrist_ep_file[r->ep_square & 7];
+    r->pawn_key ^= zobrist_castle[r->castling] ^ zobrist_piece[WHITE_KING][white_king_square] ^
+                   zobrist_piece[BLACK_KING][black_king_square] ^ PAWN_KEY_SEED;
+    if (white_to_move) r->key ^= zobrist_side;
+
+    evaluate(-30000, 30000, 0, 0);
     position_ready = 1;
 }
-void setup_position_state() { position_ready = 1; }

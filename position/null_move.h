@@ -1,0 +1,56 @@
+// The null move: the side to move passes, for the search's null-move pruning. Unlike a real
+// move it fills the evaluation fields of the new record from the parent's, so no evaluation
+// follows it.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+
+#include "position/make_move.h"
+
+// What the null move copies from the parent: the head, the attack sets and the blocker sets;
+// the two slider arrays too when a blocker set is non-empty (they mean nothing otherwise).
+constexpr size_t NULL_MOVE_COPY_BYTES = offsetof(PlyRecord, black_king_blocker_slider);
+constexpr size_t NULL_MOVE_COPY_WITH_SLIDERS_BYTES = offsetof(PlyRecord, eval);
+
+void make_null_move();
+void unmake_null_move();
+
+// The bodies, for the search routines that carry them in place.
+inline void make_null_move_body() {
+    PlyRecord* p = current_record;
+    PlyRecord* n = p + 1;
+    QUARVEL_DEBUG_CHECK(n < ply_stack + PLY_STACK_SIZE);
+    size_t bytes = (p->black_king_blockers | p->white_king_blockers) ? NULL_MOVE_COPY_WITH_SLIDERS_BYTES
+                                                                      : NULL_MOVE_COPY_BYTES;
+    std::memcpy(static_cast<void*>(n), static_cast<const void*>(p), bytes);
+    current_record = n;
+    null_move_count += 1;
+
+    n->key ^= zobrist_side;
+    white_to_move ^= 1;
+    if (n->ep_square) {
+        n->key ^= zobrist_ep_file[n->ep_square & 7];
+        n->ep_square = 0;
+    }
+    // The parent's score, seen from the side now to move, less a tempo.
+    n->eval = -p->eval - 10;
+    n->eval_positional = p->eval_positional;
+    n->ply = int8_t(p->ply + 1);
+    n->fifty = int8_t(p->fifty + 1);
+    n->move = 0;
+    n->reduced = 0;
+    n->material_flags = 0; // no second null move in a row
+    n->captured = 0;
+
+    QUARVEL_DEBUG_CHECK(key_history_index + 1 < KEY_HISTORY_SIZE);
+    key_history_index += 1;
+    key_history[key_history_index] = n->key;
+    draw_test(n);
+}
+
+inline void unmake_null_move_body() {
+    current_record -= 1;
+    key_history_index -= 1;
+    white_to_move ^= 1;
+}
