@@ -78,7 +78,7 @@ void init_memory() {
     std::memset(static_cast<void*>(pawn_hash), 0, PAWN_HASH_BYTES);
     std::memset(key_history, 0, sizeof key_history);
     reset_history_table();
-    std::memset(gain_table, 0, sizeof gain_table);
+    clear_gain_table();
 }
 
 PawnEntry* alloc_pawn_hash() {
@@ -105,9 +105,9 @@ void new_game() {
     key_history_index = 0;
     setup_position_state();
     tt_clear();
-    // Stand-in until the evaluation cache lands: eval_cache is cleared here.
+    clear_eval_cache();
     reset_history_table();
-    std::memset(gain_table, 0, sizeof gain_table);
+    clear_gain_table();
 }
 
 void setup_position_state() {

@@ -69,9 +69,12 @@ TEST_F(Board, StartKeyComposition) {
 TEST_F(Board, InitMemoryAndNewGameResetTables) {
     history_table[WHITE_KNIGHT][SQ_F3] = 7;
     gain_table[WHITE_KNIGHT][100] = 5;
+    eval_cache[123] = 99;
+    tt_generation = 3;
     new_game();
     EXPECT_EQ(history_table[WHITE_KNIGHT][SQ_F3], 2048);
     EXPECT_EQ(gain_table[WHITE_KNIGHT][100], 0);
+    EXPECT_EQ(eval_cache[123], 0u);
     EXPECT_EQ(tt_generation, 0u);
     EXPECT_NE(pawn_hash, nullptr);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(pawn_hash) % 64, 0u);
