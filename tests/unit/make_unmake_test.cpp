@@ -1,6 +1,7 @@
 // Board set-up, make and unmake, and the null move: the start position's derived fields, the
 // key composition rules, every incremental field against a from-scratch recompute after each
-// make of random legal games, the exact restore after each unmake, and the Part's edge cases.
+// make of random legal games, the exact restore after each unmake, and the edge cases of
+// castling rights, en passant, promotions and list order.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -248,6 +249,42 @@ TEST_F(Board, MakeUnmakeCountsANode) {
     unmake_move_white(mv("g1", "f3"));
     before.expect_restored();
     EXPECT_EQ(node_count, nodes + 1);
+}
+
+int64_t frozen_clock_ms() { return 1000; }
+
+// Every poll_mask + 1 nodes of a search, unmake runs the time check: here the hard limit is
+// already past, so the check raises the stop (and returns before reading any input).
+TEST_F(Board, UnmakePollsTheClock) {
+    int64_t (*saved_clock)() = ms_clock_source;
+    ms_clock_source = frozen_clock_ms;
+    int32_t saved_mask = poll_mask;
+    int64_t saved_hard = time_hard_us;
+    poll_mask = 1023;
+    search_start_us = 0;
+    time_hard_us = 10; // elapsed is 1,000,000 us
+    pondering = 0;
+    stop_search = 0;
+
+    struct Case {
+        uint8_t searching;
+        uint64_t nodes_before;
+        uint8_t stop;
+    } cases[] = {{1, 1022, 0}, {1, 1023, 1}, {0, 1023, 0}, {1, 2047, 1}};
+    for (const Case& c : cases) {
+        searching = c.searching;
+        node_count = c.nodes_before;
+        stop_search = 0;
+        make_move_white(mv("e2", "e4"));
+        unmake_move_white(mv("e2", "e4"));
+        EXPECT_EQ(node_count, c.nodes_before + 1);
+        EXPECT_EQ(stop_search, c.stop) << c.nodes_before;
+    }
+    searching = 0;
+    stop_search = 0;
+    poll_mask = saved_mask;
+    time_hard_us = saved_hard;
+    ms_clock_source = saved_clock;
 }
 
 // The rook routines on their own: board, list and the current record's key and sum.
