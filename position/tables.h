@@ -39,8 +39,8 @@ extern uint8_t dark_square[64];          // 1 on dark squares
 extern Bitboard knight_attacks[64];
 extern Bitboard king_attacks[64];
 extern Bitboard king_area[64];           // king_attacks plus the square itself
-extern Bitboard pawn_attacks_white[64];  // at the Black king's square: where White pawns check it
-extern Bitboard pawn_attacks_black[64];
+extern Bitboard pawn_attacks_white[64];  // squares a White pawn on the square attacks
+extern Bitboard pawn_attacks_black[64];  // squares a Black pawn on the square attacks; at the Black king: where White pawns check it
 extern Bitboard adjacent_files[8];       // by file
 extern Bitboard adjacent_near[64];       // neighbouring files, at most two ranks away
 extern Bitboard ranks_above[8];          // by rank
