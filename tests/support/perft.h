@@ -1,0 +1,87 @@
+// Move-path enumeration through the engine's own machinery: the legal moves of a node are the
+// capture and quiet lists, each move made, its attack data computed by the evaluation, and kept
+// when the mover's king is not in check afterwards; every counted leaf pays make, evaluation and
+// unmake (no bulk counting at the leaves).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "evaluation/evaluation.h"
+#include "position/make_move.h"
+#include "position/movegen.h"
+#include "position/position.h"
+#include "position/side.h"
+
+template <Color Us> inline void perft_make(Move m) {
+    if constexpr (Us == WHITE) make_move_white(m);
+    else make_move_black(m);
+}
+template <Color Us> inline void perft_unmake(Move m) {
+    if constexpr (Us == WHITE) unmake_move_white(m);
+    else unmake_move_black(m);
+}
+template <Color C> inline Bitboard checkers_of(const PlyRecord* r) {
+    return C == WHITE ? r->white_king_checkers : r->black_king_checkers;
+}
+
+// Pseudo-legal moves of the side to move (not made yet), ended by 0.
+template <Color Us> inline MoveEntry* perft_candidates(MoveEntry* list) {
+    MoveEntry* end = gen_captures<Us>(list, bitboards[Side<Us>::THEIR_PIECES]);
+    end = gen_quiets<Us>(end);
+    // The quiet generator serves positions not in check: its castling test leaves the king's
+    // own square to the caller. Stand-in until the evasion generators land.
+    if (checkers_of<Us>(current_record)) {
+        MoveEntry* w = list;
+        for (MoveEntry* e = list; e < end; e++)
+            if (move_kind(*e) != MOVE_CASTLE) *w++ = *e;
+        *w = 0;
+        end = w;
+    }
+    return end;
+}
+
+// Make m and compute the new position's attack data; true when the move was legal. The caller
+// unmakes in any case.
+template <Color Us> inline bool perft_try(Move m) {
+    perft_make<Us>(m);
+    evaluate(-MATE_SCORE, MATE_SCORE, 0, m);
+    return checkers_of<Us>(current_record) == 0;
+}
+
+template <Color Us> uint64_t perft(int depth) {
+    MoveEntry list[MOVE_LIST_SIZE];
+    perft_candidates<Us>(list);
+    uint64_t nodes = 0;
+    for (MoveEntry* e = list; *e; e++) {
+        Move m = entry_move(*e);
+        if (perft_try<Us>(m)) nodes += depth > 1 ? perft<~Us>(depth - 1) : 1;
+        perft_unmake<Us>(m);
+    }
+    return nodes;
+}
+
+// Divide at the root: visit(move, count) for each legal root move in list order; returns the sum.
+template <Color Us> uint64_t perft_divide(int depth, const std::function<void(Move, uint64_t)>& visit) {
+    MoveEntry list[MOVE_LIST_SIZE];
+    perft_candidates<Us>(list);
+    uint64_t nodes = 0;
+    for (MoveEntry* e = list; *e; e++) {
+        Move m = entry_move(*e);
+        if (perft_try<Us>(m)) {
+            uint64_t n = depth > 1 ? perft<~Us>(depth - 1) : 1;
+            visit(m, n);
+            nodes += n;
+        }
+        perft_unmake<Us>(m);
+    }
+    return nodes;
+}
+
+inline uint64_t perft_divide(int depth, const std::function<void(Move, uint64_t)>& visit) {
+    return white_to_move ? perft_divide<WHITE>(depth, visit) : perft_divide<BLACK>(depth, visit);
+}
+inline uint64_t perft_count(int depth) {
+    if (depth <= 0) return 1;
+    return white_to_move ? perft<WHITE>(depth) : perft<BLACK>(depth);
+}
