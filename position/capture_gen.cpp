@@ -60,7 +60,7 @@ template <Color Us> MoveEntry* gen_captures_body(MoveEntry* out, Bitboard target
     constexpr int LEFT = S::UP - 1;   // a pawn's capture toward the a-file
     constexpr int RIGHT = S::UP + 1;  // toward the h-file
     const uint32_t(&keys)[6][16] = gen::capture_keys<Us>();
-    const PlyRecord* r = current_record;
+    PlyRecord* r = current_record;
     const Bitboard pawns = bitboards[S::PAWN];
     const Bitboard occ = bitboards[ALL_PIECES];
 
@@ -75,7 +75,7 @@ template <Color Us> MoveEntry* gen_captures_body(MoveEntry* out, Bitboard target
     }
 
     // One AND skips every ordinary capture when no target is attacked.
-    if (targets & gen::attacks_of<Us>(r)) {
+    if (targets & attacks_of<Us>(r)) {
         const Bitboard movers = pawns & ~S::RANK_7;  // seventh-rank pawns are promotions below
         for (Bitboard b = gen::shift<LEFT>(movers & ~file_mask[0]) & targets; b; b &= b - 1) {
             int to = lsb(b);
@@ -90,7 +90,7 @@ template <Color Us> MoveEntry* gen_captures_body(MoveEntry* out, Bitboard target
         out = piece_captures<Us>(out, S::ROOK, KEY_ROW_ROOK, targets, occ);
         out = piece_captures<Us>(out, S::QUEEN, KEY_ROW_QUEEN, targets, occ);
         const int king = gen::king_square_of<Us>();
-        for (Bitboard b = king_attacks[king] & targets & ~gen::attacks_of<Them>(r); b; b &= b - 1) {
+        for (Bitboard b = king_attacks[king] & targets & ~attacks_of<Them>(r); b; b &= b - 1) {
             int to = lsb(b);
             *out++ = capture_entry(king, to, keys[KEY_ROW_KING][board[to]]);
         }

@@ -50,17 +50,17 @@ template <Color Us> int see_ok_body(uint32_t move) {
     using S = Side<Us>;
     constexpr Color Them = ~Us;
     const int f = move_from(move), t = move_to(move);
-    const PlyRecord* r = current_record;
+    PlyRecord* r = current_record;
 
-    if (!((square_bit[f] | square_bit[t]) & gen::attacks_of<Them>(r))) return 1;
+    if (!((square_bit[f] | square_bit[t]) & attacks_of<Them>(r))) return 1;
     int s = see_value[board[t]] - see_value[board[f]];
 
     // Defenders pinned to their king sit out, unless the mover is the pinner or the
     // destination lies on the pin line.
     const int k = gen::king_square_of<Them>();
-    const int8_t* pinner = gen::king_blocker_slider_of<Them>(r);
+    const int8_t* pinner = enemy_king_blocker_slider<Us>(r);
     Bitboard pinned = 0;
-    for (Bitboard b = gen::king_blockers_of<Them>(r) & bitboards[S::THEIR_PIECES]; b; b &= b - 1) {
+    for (Bitboard b = enemy_king_blockers<Us>(r) & bitboards[S::THEIR_PIECES]; b; b &= b - 1) {
         const int c = lsb(b);
         if (pinner[c] == f || line_type[t][c] == line_type[c][k]) continue;
         pinned |= square_bit[c];

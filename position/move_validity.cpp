@@ -16,7 +16,7 @@ template <Color Us> int move_is_valid_body(uint32_t move) {
     const int from = move_from(move), to = move_to(move);
     const Move kind = move_kind(move);
     const int p = board[from], v = board[to];
-    const PlyRecord* r = current_record;
+    PlyRecord* r = current_record;
     const Bitboard occ = bitboards[ALL_PIECES];
 
     if (p < S::KING || p > S::QUEEN) return 0;
@@ -40,7 +40,7 @@ template <Color Us> int move_is_valid_body(uint32_t move) {
     }
 
     if ((move & MOVE_PROMOTION) || kind == MOVE_EN_PASSANT) return 0;
-    const Bitboard enemy_attacks = gen::attacks_of<Them>(r);
+    const Bitboard enemy_attacks = attacks_of<Them>(r);
     switch (p - S::OFFSET) {
     case WHITE_KNIGHT: return (knight_attacks[from] >> to) & 1;
     case WHITE_BISHOP: return (line_type[from][to] & 3) != 0 && (between[from][to] & occ) == 0;

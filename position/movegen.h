@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "evaluation/attack_maps.h"
 #include "position/position.h"
 #include "position/tables.h"
 #include "position/types.h"
@@ -79,18 +80,8 @@ template <Color Us> inline int see_ok(uint32_t move) {
     else return see_ok_black(move);
 }
 
-// Per-colour views of the record's attack data and the board, for the twin bodies.
+// Per-colour helpers of the twin bodies (the record's sets per colour are in attack_maps.h).
 namespace gen {
-template <Color C> inline Bitboard attacks_of(const PlyRecord* r) {
-    return C == WHITE ? r->white_attacks : r->black_attacks;
-}
-// Pieces alone between an enemy slider and C's king, and the slider behind each.
-template <Color C> inline Bitboard king_blockers_of(const PlyRecord* r) {
-    return C == WHITE ? r->white_king_blockers : r->black_king_blockers;
-}
-template <Color C> inline const int8_t* king_blocker_slider_of(const PlyRecord* r) {
-    return C == WHITE ? r->white_king_blocker_slider : r->black_king_blocker_slider;
-}
 template <Color C> inline int king_square_of() { return C == WHITE ? white_king_square : black_king_square; }
 // Squares a pawn of colour C on `sq` attacks.
 template <Color C> inline Bitboard pawn_attacks_of(int sq) {

@@ -18,9 +18,9 @@ template <Color Us> MoveEntry* gen_quiets_body(MoveEntry* out) {
     constexpr Move KINGSIDE_CASTLE = Us == WHITE ? 0x1106 : 0x1f3e;
     constexpr Move QUEENSIDE_CASTLE = Us == WHITE ? 0x1102 : 0x1f3a;
 
-    const PlyRecord* r = current_record;
+    PlyRecord* r = current_record;
     const Bitboard occ = bitboards[ALL_PIECES];
-    const Bitboard enemy_attacks = gen::attacks_of<Them>(r);
+    const Bitboard enemy_attacks = attacks_of<Them>(r);
     const int k = gen::king_square_of<Them>();
     const Bitboard pawns = bitboards[S::PAWN];
     auto key = [](int piece, int to) { return MoveEntry(history_table[piece][to]) << 16; };

@@ -1,5 +1,5 @@
 // Move-path enumeration through the engine's own machinery: the legal moves of a node are the
-// capture and quiet lists, each move made, its attack data computed by the evaluation, and kept
+// capture and quiet lists, each move made, its attack data computed as the evaluation does, and kept
 // when the mover's king is not in check afterwards; every counted leaf pays make, evaluation and
 // unmake (no bulk counting at the leaves).
 #pragma once
@@ -7,20 +7,12 @@
 #include <cstdint>
 #include <functional>
 
-#include "evaluation/evaluation.h"
+#include "evaluation/attack_maps.h"
 #include "position/make_move.h"
 #include "position/movegen.h"
 #include "position/position.h"
 #include "position/side.h"
 
-template <Color Us> inline void perft_make(Move m) {
-    if constexpr (Us == WHITE) make_move_white(m);
-    else make_move_black(m);
-}
-template <Color Us> inline void perft_unmake(Move m) {
-    if constexpr (Us == WHITE) unmake_move_white(m);
-    else unmake_move_black(m);
-}
 template <Color C> inline Bitboard checkers_of(const PlyRecord* r) {
     return C == WHITE ? r->white_king_checkers : r->black_king_checkers;
 }
@@ -41,11 +33,17 @@ template <Color Us> inline MoveEntry* perft_candidates(MoveEntry* list) {
     return end;
 }
 
+// The new position's attack maps, checkers and blockers, as every evaluation leaves them.
+inline void refresh_attack_data() {
+    start_attack_maps(current_record);
+    compute_attack_info();
+}
+
 // Make m and compute the new position's attack data; true when the move was legal. The caller
 // unmakes in any case.
 template <Color Us> inline bool perft_try(Move m) {
-    perft_make<Us>(m);
-    evaluate(-MATE_SCORE, MATE_SCORE, 0, m);
+    make_move<Us>(m);
+    refresh_attack_data();
     return checkers_of<Us>(current_record) == 0;
 }
 
@@ -56,7 +54,7 @@ template <Color Us> uint64_t perft(int depth) {
     for (MoveEntry* e = list; *e; e++) {
         Move m = entry_move(*e);
         if (perft_try<Us>(m)) nodes += depth > 1 ? perft<~Us>(depth - 1) : 1;
-        perft_unmake<Us>(m);
+        unmake_move<Us>(m);
     }
     return nodes;
 }
@@ -73,7 +71,7 @@ template <Color Us> uint64_t perft_divide(int depth, const std::function<void(Mo
             visit(m, n);
             nodes += n;
         }
-        perft_unmake<Us>(m);
+        unmake_move<Us>(m);
     }
     return nodes;
 }

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "evaluation/attack_maps.h"
 #include "evaluation/evaluation.h"
 #include "position/position.h"
 #include "position/tables.h"
@@ -56,6 +57,9 @@ inline int set_position(const char* fen) {
     current_record->fifty = int8_t(fifty);
     key_history_index = 0;
     setup_position_state();
+    // Stand-in until the evaluation driver lands: set-up's evaluation leaves the attack data.
+    start_attack_maps(current_record);
+    compute_attack_info();
     return position_ready;
 }
 

@@ -97,7 +97,9 @@ TEST_F(Movegen, PerftColourMirrors) {
         std::string m = mirror_fen(c.fen);
         ASSERT_TRUE(set_position(c.fen));
         const uint64_t original = perft_count(depth);
-        if (!DEPTH_CUT) EXPECT_EQ(original, c.nodes) << c.fen;
+        if (!DEPTH_CUT) {
+            EXPECT_EQ(original, c.nodes) << c.fen;
+        }
         ASSERT_TRUE(set_position(m.c_str())) << m;
         EXPECT_EQ(perft_count(depth), original) << m;
     }
@@ -113,7 +115,9 @@ void expect_consistent(const char* what) {
         ASSERT_TRUE((p >= 1 && p <= 6) || (p >= 8 && p <= 13)) << what;
         boards[p] |= square_bit[s];
         key ^= zobrist_piece[p][s];
-        if (piece_list_start[p]) ASSERT_EQ(piece_list[piece_slot[s]], s) << what;
+        if (piece_list_start[p]) {
+            ASSERT_EQ(piece_list[piece_slot[s]], s) << what;
+        }
     }
     for (int p = 1; p <= 6; p++) boards[WHITE_PIECES] |= boards[p];
     for (int p = 8; p <= 13; p++) boards[BLACK_PIECES] |= boards[p];
@@ -282,8 +286,8 @@ std::vector<Move> legal_moves() {
     for (MoveEntry* e = list; *e; e++) {
         Move m = entry_move(*e);
         bool ok = white ? perft_try<WHITE>(m) : perft_try<BLACK>(m);
-        if (white) perft_unmake<WHITE>(m);
-        else perft_unmake<BLACK>(m);
+        if (white) unmake_move<WHITE>(m);
+        else unmake_move<BLACK>(m);
         if (ok) legal.push_back(m);
     }
     return legal;
@@ -366,11 +370,11 @@ TEST_F(Movegen, ValidityOverAllMoveWords) {
             std::memcpy(bb_before, bitboards, sizeof bitboards);
             PlyRecord* rec = current_record;
             bool white = white_to_move;
-            if (white) perft_make<WHITE>(m);
-            else perft_make<BLACK>(m);
+            if (white) make_move<WHITE>(m);
+            else make_move<BLACK>(m);
             expect_consistent(move_text(m).c_str());
-            if (white) perft_unmake<WHITE>(m);
-            else perft_unmake<BLACK>(m);
+            if (white) unmake_move<WHITE>(m);
+            else unmake_move<BLACK>(m);
             ASSERT_EQ(current_record, rec);
             ASSERT_EQ(std::memcmp(before, board, sizeof board), 0) << move_text(m);
             ASSERT_EQ(std::memcmp(bb_before, bitboards, sizeof bitboards), 0) << move_text(m);
@@ -399,7 +403,7 @@ TEST_F(Movegen, ValidityEdgeCases) {
     EXPECT_EQ(move_is_valid_white(make_move_word(SQ_B7, SQ_B8, MOVE_PROMOTE_ROOK)), 1);
     EXPECT_EQ(move_is_valid_white(make_move_word(SQ_B7, SQ_A8, MOVE_PROMOTE_QUEEN)), 1);
     EXPECT_EQ(move_is_valid_white(make_move_word(SQ_A1, SQ_E1)), 0);  // own piece
-    EXPECT_EQ(move_is_valid_white(0x1106), 1);
+    EXPECT_EQ(move_is_valid_white(0x1106), 0);  // the g2 pawn attacks f1
     EXPECT_EQ(move_is_valid_white(0x1102), 1);
     EXPECT_EQ(move_is_valid_white(make_move_word(SQ_E1, SQ_D1, MOVE_CASTLE)), 1);  // a plain step
     EXPECT_EQ(move_is_valid_white(make_move_word(SQ_A1, SQ_A4, MOVE_CASTLE)), 0);
@@ -407,11 +411,11 @@ TEST_F(Movegen, ValidityEdgeCases) {
     EXPECT_EQ(move_is_valid_white(make_move_word(SQ_A1, SQ_A8, MOVE_EN_PASSANT)), 0);
     set_position("r3k2r/1P6/8/8/8/8/6p1/R3K2R b KQkq - 0 1");
     EXPECT_EQ(move_is_valid_black(0x1f3e), 1);
-    EXPECT_EQ(move_is_valid_black(0x1f3a), 1);
+    EXPECT_EQ(move_is_valid_black(0x1f3a), 0);  // the b7 pawn attacks c8
     EXPECT_EQ(move_is_valid_black(make_move_word(SQ_G2, SQ_H1, MOVE_PROMOTE_KNIGHT)), 1);
     EXPECT_EQ(move_is_valid_black(make_move_word(SQ_G2, SQ_G1)), 0);
-    // g2 pawn attacks f1 and h1: kingside castling refused; a lost right refuses too.
-    set_position("r3k2r/8/8/8/8/8/6p1/R3K2R w Qkq - 0 1");
+    // A lost right refuses castling; a piece on b1 refuses queenside castling.
+    set_position("r3k2r/8/8/8/8/8/8/R3K2R w Qkq - 0 1");
     EXPECT_EQ(move_is_valid_white(0x1106), 0);
     EXPECT_EQ(move_is_valid_white(0x1102), 1);
     set_position("r3k2r/8/8/8/8/8/8/RN2K2R w KQkq - 0 1");
