@@ -17,6 +17,7 @@
 #include "evaluation/evaluation.h"
 #include "position/position.h"
 #include "position/tables.h"
+#include "position/make_move.h"
 #include "search/history.h"
 
 namespace {
@@ -406,10 +407,12 @@ TEST_F(Evaluate, CacheHitReadsTheStoredWord) {
     EXPECT_EQ(r->king_threat_white, 2);
     EXPECT_EQ(r->king_threat_black, 1);
     EXPECT_EQ(r->eval_positional, -77 - material_table[material_index(r->material_signature)].score);
-    // Key bits 15-20 are not compared.
-    eval_cache[r->key & (EVAL_CACHE_SIZE - 1)] = (key_part ^ (uint64_t(0x3f) << 15)) | uint16_t(55);
+    // Key bits 15-20 are not compared: a position whose key differs only there hits the word.
+    eval_cache[r->key & (EVAL_CACHE_SIZE - 1)] = key_part | uint16_t(55);
+    r->key ^= uint64_t(0x3f) << 15;
     evaluate(-30000, 30000, 0, 0);
     EXPECT_EQ(r->eval, 55);
+    r->key ^= uint64_t(0x3f) << 15;
     // Any other key bit differing is a miss.
     eval_cache[r->key & (EVAL_CACHE_SIZE - 1)] = (key_part ^ (uint64_t(1) << 21)) | uint16_t(55);
     evaluate(-30000, 30000, 0, 0);
