@@ -462,6 +462,33 @@ TEST_F(Evaluate, FinalAndPlyDependentResultsAreNotCached) {
     }
 }
 
+// The scorer slots that replace the whole evaluation still leave complete attack data: the same
+// as the full evaluation of the position leaves when the entry names no scorer.
+TEST_F(Evaluate, ScorerSlotsLeaveCompleteAttackData) {
+    struct Case {
+        const char* fen;
+        int slot;
+    } cases[] = {
+        {"4k3/8/8/8/8/8/8/3NK3 b - - 0 1", 5},
+        {"8/8/8/3k4/8/8/8/2BNK3 b - - 0 1", 6},
+        {"8/8/8/3k4/8/8/3P4/4K3 b - - 0 1", 7},
+        {"4k3/pp6/8/8/8/8/PP6/4K3 b - - 0 1", 8},
+    };
+    for (const Case& c : cases) {
+        set_up(c.fen);
+        PlyRecord* r = current_record;
+        MaterialEntry& entry = material_table[material_index(r->material_signature)];
+        ASSERT_EQ(entry.scorer, c.slot) << c.fen;
+        const AttackFields by_scorer(r);
+        const MaterialEntry saved = entry;
+        entry.scorer = 0;
+        clear_eval_cache();
+        evaluate(-30000, 30000, 0, 0);
+        EXPECT_TRUE(by_scorer == AttackFields(r)) << c.fen;
+        entry = saved;
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Combination: the material scale and the draw factors act on the same position's score
 
