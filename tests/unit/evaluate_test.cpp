@@ -36,7 +36,6 @@ void ensure_startup() {
     init_material_table();
     init_capture_skip_tables();
     init_piece_square_tables();
-    new_game();
     done = true;
 }
 
