@@ -30,25 +30,28 @@ const uint32_t capture_key_black[6][16] = {
 };
 // clang-format on
 
+static_assert(WHITE_KING + KEY_ROW_PAWN == WHITE_PAWN && WHITE_KING + KEY_ROW_QUEEN == WHITE_QUEEN,
+              "key rows follow the piece codes");
+
 namespace {
 
 inline MoveEntry capture_entry(int from, int to, uint32_t value) { return MoveEntry(to | from << 6) | value; }
 
-template <Color Us>
-inline MoveEntry* piece_captures(MoveEntry* out, int piece, int row, Bitboard targets, Bitboard occ) {
+// Captures by the knights, bishops, rooks or queens of Us (Row names the kind), in piece-list
+// order, destinations ascending.
+template <Color Us, int Row> inline MoveEntry* piece_captures(MoveEntry* out, Bitboard targets, Bitboard occ) {
+    const int piece = Side<Us>::KING + Row;
     const uint32_t(&keys)[6][16] = gen::capture_keys<Us>();
     for (int i = piece_list_start[piece]; piece_list[i] >= 0; i++) {
         int from = piece_list[i];
         Bitboard a;
-        switch (row) {
-        case KEY_ROW_KNIGHT: a = knight_attacks[from]; break;
-        case KEY_ROW_BISHOP: a = bishop_attacks_from(from, occ); break;
-        case KEY_ROW_ROOK: a = rook_attacks_from(from, occ); break;
-        default: a = queen_attacks_from(from, occ); break;
-        }
+        if constexpr (Row == KEY_ROW_KNIGHT) a = knight_attacks[from];
+        else if constexpr (Row == KEY_ROW_BISHOP) a = bishop_attacks_from(from, occ);
+        else if constexpr (Row == KEY_ROW_ROOK) a = rook_attacks_from(from, occ);
+        else a = queen_attacks_from(from, occ);
         for (a &= targets; a; a &= a - 1) {
             int to = lsb(a);
-            *out++ = capture_entry(from, to, keys[row][board[to]]);
+            *out++ = capture_entry(from, to, keys[Row][board[to]]);
         }
     }
     return out;
@@ -85,10 +88,10 @@ template <Color Us> MoveEntry* gen_captures_body(MoveEntry* out, Bitboard target
             int to = lsb(b);
             *out++ = capture_entry(to - RIGHT, to, keys[KEY_ROW_PAWN][board[to]]);
         }
-        out = piece_captures<Us>(out, S::KNIGHT, KEY_ROW_KNIGHT, targets, occ);
-        out = piece_captures<Us>(out, S::BISHOP, KEY_ROW_BISHOP, targets, occ);
-        out = piece_captures<Us>(out, S::ROOK, KEY_ROW_ROOK, targets, occ);
-        out = piece_captures<Us>(out, S::QUEEN, KEY_ROW_QUEEN, targets, occ);
+        out = piece_captures<Us, KEY_ROW_KNIGHT>(out, targets, occ);
+        out = piece_captures<Us, KEY_ROW_BISHOP>(out, targets, occ);
+        out = piece_captures<Us, KEY_ROW_ROOK>(out, targets, occ);
+        out = piece_captures<Us, KEY_ROW_QUEEN>(out, targets, occ);
         const int king = gen::king_square_of<Us>();
         for (Bitboard b = king_attacks[king] & targets & ~attacks_of<Them>(r); b; b &= b - 1) {
             int to = lsb(b);
