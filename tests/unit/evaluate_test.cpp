@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "evaluation/evaluation.h"
+#include "naive_board.h"
 #include "position/position.h"
 #include "position/tables.h"
 #include "position/make_move.h"
@@ -29,8 +30,7 @@ void ensure_startup() {
     static bool done = false;
     if (done)
         return;
-    init_memory();
-    init_bitboards();
+    naive::start_engine(); // memory, geometry, transposition table, piece-square table, new game
     init_endgame_scorers();
     init_sqrt_table();
     init_material_table();
