@@ -80,3 +80,5 @@ void setup_position_state();
 // Position text input (position_input.cpp).
 void parse_fen(const char* text);
 void play_move_list(const char* text);
+// m with MOVE_CASTLE or MOVE_EN_PASSANT added where the position calls for it.
+Move complete_move_kind(Move m);

@@ -69,7 +69,13 @@ void dispatch_command(char* line) {
             new_game_pending = 0;
         }
         parse_go(line);
-        if (position_ready) think();
+        if (position_ready) {
+            think();
+        } else {
+            // No position stands (its FEN was refused): answer at once, or a GUI waits for ever.
+            std::printf("bestmove a1a1\n");
+            std::fflush(stdout);
+        }
     }
     if (begins_with(line, "position")) {
         if (new_game_pending) {
@@ -90,6 +96,8 @@ void dispatch_command(char* line) {
 void handle_position(char* line) {
     char* fen = std::strstr(line, "fen ");
     char* moves = std::strstr(line, "moves ");
+    // Every "position" replays its line from the start; the key history starts again with it.
+    key_history_index = 0;
     if (fen) {
         if (moves) moves[-1] = '\0';
         parse_fen(fen + 4);
