@@ -284,7 +284,7 @@ TEST_F(PositionInput, ReplayStopsAtTheFirstBadToken) {
         {"position fen r3k2r/8/8/8/3r4/8/8/R3K2R w KQkq - 0 1 moves e1c1", 0},
         {"position fen r3k2r/8/8/8/3r4/8/8/R3K2R w KQkq - 0 1 moves e1g1 e8c8 a2a3", 2},
         {"position fen r3k2r/8/8/8/4b3/8/8/R3K2R w KQkq - 0 1 moves e1c1", 1},  // only b1 attacked
-        {"position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1 moves e1g1 e8g8 g1h1 g8h8 f1f2 f8f7 h1g1 h8g8 g1e1", 8},
+        {"position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1 moves e1g1 e8c8 g1g2 c8b8 f1f2 d8d7 g2g1 b8c8 g1e1", 8},
         {"position fen r3k2r/8/8/8/8/8/8/R3K2R w Qkq - 0 1 moves e1g1", 0},
         // En passant only right after the double push.
         {"position startpos moves e2e4 a7a6 e4e5 d7d5 e5d6", 5},
