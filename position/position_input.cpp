@@ -4,7 +4,6 @@
 // moves are well-formed and legal.
 #include <cstring>
 
-#include "evaluation/attack_maps.h"
 #include "evaluation/evaluation.h"
 #include "position/make_move.h"
 #include "position/movegen.h"
@@ -256,10 +255,7 @@ void play_move_list(const char* text) {
         if (p == end) return;
         if (current_record >= &ply_stack[PLY_STACK_SIZE - 1] || key_history_index >= KEY_HISTORY_SIZE - 1)
             rebase_game_line();
-        // The generators read the attack maps; they are computed here first so that the
-        // legality test stands on its own, then the evaluation fills the record as usual.
-        start_attack_maps(current_record);
-        compute_attack_info();
+        // Also leaves the attack maps that the generators of the legality test read.
         evaluate(-30000, 30000, 0, 0);
         position_record = current_record;
         const char* next = p;

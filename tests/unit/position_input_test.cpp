@@ -10,6 +10,7 @@
 #include "protocol/uci.h"
 #include "search/history.h"
 #include "search/transposition_table.h"
+#include "tests/support/perft.h"
 
 namespace {
 
@@ -222,6 +223,11 @@ TEST_F(PositionInput, MoveListsAsListed) {
     position("position startpos moves   e2e4    e7e5  ");
     EXPECT_EQ(records_above_root(), 2);
 
+    position("position startpos moves e2e4 d7d5 e4d5 d8d5");
+    EXPECT_EQ(records_above_root(), 4);
+    EXPECT_EQ(board[SQ_D5], BLACK_QUEEN);
+    EXPECT_EQ(ply_stack[4].captured, WHITE_PAWN);
+
     // Castling, en passant and an under-promotion get their kinds.
     position("position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1 moves e1g1 e8c8");
     EXPECT_EQ(records_above_root(), 2);
@@ -340,6 +346,85 @@ TEST_F(PositionInput, LongLinesStayOnTheStack) {
     // Repeated "position" commands start the key history again each time.
     for (int i = 0; i < 5; ++i) position("position startpos moves" + knight_shuffle(200));
     EXPECT_EQ(key_history_index, 800);
+}
+
+// The legal moves of the current position, by making every generated move.
+template <Color Us> std::vector<Move> legal_moves() {
+    std::vector<Move> legal;
+    MoveEntry list[MOVE_LIST_SIZE];
+    refresh_attack_data();
+    perft_candidates<Us>(list);
+    for (MoveEntry* e = list; *e; ++e) {
+        Move m = entry_move(*e);
+        if (perft_try<Us>(m)) legal.push_back(m);
+        unmake_move<Us>(m);
+    }
+    return legal;
+}
+
+std::string move_text(Move m) {
+    std::string t;
+    t += char('a' + move_from(m) % 8), t += char('1' + move_from(m) / 8);
+    t += char('a' + move_to(m) % 8), t += char('1' + move_to(m) / 8);
+    if (m & MOVE_PROMOTION) t += "nbrq"[(move_kind(m) >> 12) - 4];
+    return t;
+}
+
+// Every token that starts on a square of the side to move (and a few that do not), in positions
+// with castling, en passant, promotions, pins and checks: played exactly when it names a legal
+// move, and then as that move with its kind.
+TEST_F(PositionInput, TokensArePlayedExactlyWhenLegal) {
+    const char* const fens[] = {
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+        "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+        "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
+        "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3",
+        "8/8/8/2k5/3Pp3/8/8/4K2B b - d3 0 1",
+        "r3k2r/8/8/8/4r3/8/8/R3K2R w KQkq - 0 1",
+    };
+    uint32_t seed = 12345;
+    auto next_random = [&seed]() { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+    int positions = 0;
+    for (const char* fen : fens) {
+        parse_fen(fen);
+        ASSERT_EQ(position_ready, 1) << fen;
+        for (int step = 0; step < 6; ++step, ++positions) {
+            const std::vector<Move> legal = white_to_move ? legal_moves<WHITE>() : legal_moves<BLACK>();
+            const Bitboard own = bitboards[white_to_move ? WHITE_PIECES : BLACK_PIECES];
+            const Bitboard froms = own | square_bit[next_random() % 64];
+            int played_count = 0;
+            for (int from = 0; from < 64; ++from) {
+                if (!(froms & square_bit[from])) continue;
+                for (int to = 0; to < 64; ++to) {
+                    for (const char* promotion : {"", "b", "n", "r", "q"}) {
+                        std::string token;
+                        token += char('a' + from % 8), token += char('1' + from / 8);
+                        token += char('a' + to % 8), token += char('1' + to / 8);
+                        token += promotion;
+                        Move expected = 0;
+                        for (Move m : legal)
+                            if (move_text(m) == token) expected = m;
+                        PlyRecord* before = current_record;
+                        play_move_list(token.c_str());
+                        if (current_record == before) {
+                            EXPECT_EQ(expected, 0u) << fen << " step " << step << ": " << token;
+                            continue;
+                        }
+                        ++played_count;
+                        EXPECT_EQ(current_record->move, expected) << fen << " step " << step << ": " << token;
+                        if (white_to_move) unmake_move_black(current_record->move);
+                        else unmake_move_white(current_record->move);
+                        ASSERT_EQ(current_record, before);
+                    }
+                }
+            }
+            EXPECT_EQ(played_count, int(legal.size())) << fen << " step " << step;
+            if (legal.empty()) break;
+            play_move_list(move_text(legal[next_random() % legal.size()]).c_str());
+        }
+    }
+    EXPECT_GT(positions, 30);
 }
 
 TEST_F(PositionInput, CompleteMoveKind) {
