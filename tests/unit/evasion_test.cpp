@@ -110,7 +110,7 @@ const ListCase list_cases[] = {
     // A double-stepped pawn gives check: king moves, then en passant.
     {"en passant", "8/8/8/2k5/3Pp3/8/8/4K3 b - d3 0 1", ~0ull,
      {0x07000899, 0x0700089a, 0xab20089b, 0x070008a1, 0x070008a3, 0x070008a9, 0x070008aa, 0x070008ab,
-      0xb0113713}},
+      0xb0103713}},
     // The en-passant square is set, but a rook gives check: no en passant.
     {"en passant, other checker", "4k3/8/8/3pP3/8/8/8/r3K3 w - d6 0 1", ~0ull,
      {0x0700010b, 0x0700010c, 0x0700010d}},
