@@ -1,5 +1,5 @@
 // Small helpers shared by the generator tests: set up a position, make and unmake with the
-// evaluation's attack data, collect lists, and mirror a FEN.
+// attack data, collect lists, and mirror a FEN.
 #pragma once
 
 #include <algorithm>
@@ -8,40 +8,35 @@
 #include <string>
 #include <vector>
 
+#include "evaluation/attack_maps.h"
 #include "evaluation/evaluation.h"
 #include "position/make_move.h"
 #include "position/movegen.h"
 #include "position/position.h"
 #include "position/tables.h"
+#include "naive_board.h"
 
 namespace gen_test {
 
-// The engine's start-up builders, once per test program.
-inline void init_once() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    rook_magic_ptr = rook_magic;
-    bishop_magic_ptr = bishop_magic;
-    init_memory();
-    init_bitboards();
-    init_material_table();
-    init_capture_skip_tables();
-    init_piece_square_tables();
-    init_endgame_scorers();
-    new_game();
+// Sets up a position and its attack data.
+inline void refresh_attack_data() {
+    start_attack_maps(current_record);
+    compute_attack_info();
 }
 
 inline bool set_position(const std::string& fen) {
-    init_once();
-    key_history_index = 0;
-    parse_fen(fen.c_str());
-    return position_ready != 0;
+    naive::start_engine();
+    naive::load_fen(fen);
+    refresh_attack_data();
+    return true;
 }
 
 inline void make(Move m) {
     if (white_to_move) make_move_white(m); else make_move_black(m);
     evaluate(-30000, 30000, 0, m);
+    // The generators read the attack data; recomputed here so that the tests see complete
+    // maps also where the evaluation stops early on an illegal move.
+    refresh_attack_data();
 }
 
 // The side that has just moved left its own king in check.
