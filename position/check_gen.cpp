@@ -8,12 +8,8 @@
 
 namespace {
 
-constexpr Bitboard FILE_A = 0x0101010101010101ull;
-constexpr Bitboard FILE_H = FILE_A << 7;
-
-template <Color Us> inline int see_ok(Move m) {
-    if constexpr (Us == WHITE) return see_ok_white(m); else return see_ok_black(m);
-}
+constexpr Bitboard FILE_A = file_mask[0];
+constexpr Bitboard FILE_H = file_mask[7];
 
 // Squares from which an enemy pawn attacks s.
 template <Color Us> inline Bitboard their_pawn_attackers_of(int s) {
@@ -29,7 +25,7 @@ inline MoveEntry* emit_all(MoveEntry* out, int from, Bitboard to_set) {
     return out;
 }
 
-template <Color Us> MoveEntry* gen_checks(MoveEntry* out, Bitboard targets) {
+template <Color Us> MoveEntry* checks_body(MoveEntry* out, Bitboard targets) {
     using S = Side<Us>;
     const PlyRecord* r = current_record;
     const int k = Us == WHITE ? black_king_square : white_king_square;
@@ -175,5 +171,5 @@ template <Color Us> MoveEntry* gen_checks(MoveEntry* out, Bitboard targets) {
 
 } // namespace
 
-MoveEntry* gen_checks_white(MoveEntry* out, Bitboard targets) { return gen_checks<WHITE>(out, targets); }
-MoveEntry* gen_checks_black(MoveEntry* out, Bitboard targets) { return gen_checks<BLACK>(out, targets); }
+MoveEntry* gen_checks_white(MoveEntry* out, Bitboard targets) { return checks_body<WHITE>(out, targets); }
+MoveEntry* gen_checks_black(MoveEntry* out, Bitboard targets) { return checks_body<BLACK>(out, targets); }

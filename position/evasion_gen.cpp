@@ -8,38 +8,32 @@
 
 namespace {
 
-constexpr Bitboard FILE_A = 0x0101010101010101ull;
-constexpr Bitboard FILE_H = FILE_A << 7;
+constexpr Bitboard FILE_A = file_mask[0];
+constexpr Bitboard FILE_H = file_mask[7];
 
 // A pawn push that interposes on the last rank: all four promotions, the queen keyed and marked.
 constexpr MoveEntry PUSH_PROMOTION_QUEEN = 0x0600f000;
 constexpr MoveEntry PAWN_INTERPOSITION = 0x06008000;
-constexpr MoveEntry EN_PASSANT_ENTRY = 0xb0100000 | MOVE_EN_PASSANT;
+constexpr MoveEntry EN_PASSANT_ENTRY = EP_CAPTURE_VALUE | MOVE_EN_PASSANT;
 // A capture of the checker that promotes keeps its capture key raised by this much.
 constexpr MoveEntry CAPTURE_PROMOTION_QUEEN_BONUS = 0x20000000;
 
-template <Color Us> inline const uint32_t (&capture_keys())[6][16] {
-    if constexpr (Us == WHITE) return capture_key_white; else return capture_key_black;
-}
-
-template <Color Us> inline MoveEntry* push_promotions(MoveEntry* out, Move m) {
-    *out++ = m | PUSH_PROMOTION_QUEEN;
+// After the queen, the other three promotions of the same step, unkeyed.
+inline MoveEntry* under_promotions(MoveEntry* out, Move m) {
     *out++ = m | MOVE_PROMOTE_KNIGHT;
     *out++ = m | MOVE_PROMOTE_ROOK;
     *out++ = m | MOVE_PROMOTE_BISHOP;
     return out;
 }
 
-// The capture of the checker by a pawn standing `from`; `to` holds the checker.
+// The capture of the checker on `to` by the pawn on `from`.
 template <Color Us> inline MoveEntry* pawn_capture(MoveEntry* out, int from, int to) {
     using S = Side<Us>;
-    const MoveEntry value = capture_keys<Us>()[1][board[to]];
+    const MoveEntry value = gen::capture_keys<Us>()[KEY_ROW_PAWN][board[to]];
     const Move m = make_move_word(from, to);
     if (square_bit[to] & S::RANK_8) {
         *out++ = (value + CAPTURE_PROMOTION_QUEEN_BONUS) | m | MOVE_PROMOTE_QUEEN;
-        *out++ = m | MOVE_PROMOTE_KNIGHT;
-        *out++ = m | MOVE_PROMOTE_ROOK;
-        *out++ = m | MOVE_PROMOTE_BISHOP;
+        out = under_promotions(out, m);
     } else {
         *out++ = value | m;
     }
@@ -48,7 +42,7 @@ template <Color Us> inline MoveEntry* pawn_capture(MoveEntry* out, int from, int
 
 // Moves of one piece group onto the squares of `to_set`, keyed by the piece's row.
 template <Color Us> inline MoveEntry* emit_to(MoveEntry* out, int from, Bitboard to_set, int row) {
-    const uint32_t* keys = capture_keys<Us>()[row];
+    const uint32_t* keys = gen::capture_keys<Us>()[row];
     while (to_set) {
         const int to = lsb(to_set);
         to_set &= to_set - 1;
@@ -57,7 +51,7 @@ template <Color Us> inline MoveEntry* emit_to(MoveEntry* out, int from, Bitboard
     return out;
 }
 
-template <Color Us> MoveEntry* gen_evasions(MoveEntry* out, Bitboard targets) {
+template <Color Us> MoveEntry* evasions_body(MoveEntry* out, Bitboard targets) {
     using S = Side<Us>;
     const PlyRecord* r = current_record;
     const int k = Us == WHITE ? white_king_square : black_king_square;
@@ -78,13 +72,13 @@ template <Color Us> MoveEntry* gen_evasions(MoveEntry* out, Bitboard targets) {
         // Double check: only the king can move. A third checker cannot occur.
         const int c2 = lsb(rest);
         if (board[c2] != S::THEIR_PAWN) king_to &= king_escape[k][c2];
-        out = emit_to<Us>(out, k, king_to, 0);
+        out = emit_to<Us>(out, k, king_to, KEY_ROW_KING);
         *out = 0;
         return out;
     }
 
     const Bitboard block = targets & (square_bit[c1] | between[k][c1]);
-    out = emit_to<Us>(out, k, king_to, 0);
+    out = emit_to<Us>(out, k, king_to, KEY_ROW_KING);
     if (!block) {
         *out = 0;
         return out;
@@ -118,8 +112,12 @@ template <Color Us> MoveEntry* gen_evasions(MoveEntry* out, Bitboard targets) {
         const int to = lsb(b);
         b &= b - 1;
         const Move m = make_move_word(to - S::UP, to);
-        if (square_bit[to] & S::RANK_8) out = push_promotions<Us>(out, m);
-        else *out++ = m | PAWN_INTERPOSITION;
+        if (square_bit[to] & S::RANK_8) {
+            *out++ = m | PUSH_PROMOTION_QUEEN;
+            out = under_promotions(out, m);
+        } else {
+            *out++ = m | PAWN_INTERPOSITION;
+        }
     }
     for (Bitboard b = S::push(single & S::RANK_3) & ~occ & block; b;) {
         const int to = lsb(b);
@@ -129,19 +127,19 @@ template <Color Us> MoveEntry* gen_evasions(MoveEntry* out, Bitboard targets) {
 
     for (int i = piece_list_start[S::KNIGHT]; piece_list[i] >= 0; ++i) {
         const int from = piece_list[i];
-        out = emit_to<Us>(out, from, knight_attacks[from] & block, 2);
+        out = emit_to<Us>(out, from, knight_attacks[from] & block, KEY_ROW_KNIGHT);
     }
     for (int i = piece_list_start[S::BISHOP]; piece_list[i] >= 0; ++i) {
         const int from = piece_list[i];
-        out = emit_to<Us>(out, from, bishop_attacks_from(from, occ) & block, 3);
+        out = emit_to<Us>(out, from, bishop_attacks_from(from, occ) & block, KEY_ROW_BISHOP);
     }
     for (int i = piece_list_start[S::ROOK]; piece_list[i] >= 0; ++i) {
         const int from = piece_list[i];
-        out = emit_to<Us>(out, from, rook_attacks_from(from, occ) & block, 4);
+        out = emit_to<Us>(out, from, rook_attacks_from(from, occ) & block, KEY_ROW_ROOK);
     }
     for (int i = piece_list_start[S::QUEEN]; piece_list[i] >= 0; ++i) {
         const int from = piece_list[i];
-        out = emit_to<Us>(out, from, queen_attacks_from(from, occ) & block, 5);
+        out = emit_to<Us>(out, from, queen_attacks_from(from, occ) & block, KEY_ROW_QUEEN);
     }
     *out = 0;
     return out;
@@ -149,5 +147,5 @@ template <Color Us> MoveEntry* gen_evasions(MoveEntry* out, Bitboard targets) {
 
 } // namespace
 
-MoveEntry* gen_evasions_white(MoveEntry* out, Bitboard targets) { return gen_evasions<WHITE>(out, targets); }
-MoveEntry* gen_evasions_black(MoveEntry* out, Bitboard targets) { return gen_evasions<BLACK>(out, targets); }
+MoveEntry* gen_evasions_white(MoveEntry* out, Bitboard targets) { return evasions_body<WHITE>(out, targets); }
+MoveEntry* gen_evasions_black(MoveEntry* out, Bitboard targets) { return evasions_body<BLACK>(out, targets); }

@@ -21,7 +21,7 @@ inline MoveEntry* emit_gains(MoveEntry* out, int piece, int from, Bitboard to_se
     return out;
 }
 
-template <Color Us> MoveEntry* gen_quiet_gain(MoveEntry* out, int threshold) {
+template <Color Us> MoveEntry* quiet_gain_body(MoveEntry* out, int threshold) {
     using S = Side<Us>;
     const PlyRecord* r = current_record;
     const int k = Us == WHITE ? black_king_square : white_king_square;
@@ -71,5 +71,5 @@ template <Color Us> MoveEntry* gen_quiet_gain(MoveEntry* out, int threshold) {
 
 } // namespace
 
-MoveEntry* gen_quiet_gain_white(MoveEntry* out, int threshold) { return gen_quiet_gain<WHITE>(out, threshold); }
-MoveEntry* gen_quiet_gain_black(MoveEntry* out, int threshold) { return gen_quiet_gain<BLACK>(out, threshold); }
+MoveEntry* gen_quiet_gain_white(MoveEntry* out, int threshold) { return quiet_gain_body<WHITE>(out, threshold); }
+MoveEntry* gen_quiet_gain_black(MoveEntry* out, int threshold) { return quiet_gain_body<BLACK>(out, threshold); }

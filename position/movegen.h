@@ -44,6 +44,24 @@ MoveEntry* gen_captures_black(MoveEntry* out, Bitboard targets);
 MoveEntry* gen_quiets_white(MoveEntry* out);
 MoveEntry* gen_quiets_black(MoveEntry* out);
 
+// Moves that answer a check of the side to move: king steps to squares the attack map shows
+// safe (the line through a slider checker closed behind the king), and against one checker its
+// captures and the interpositions (ENTRY_INTERPOSITION). Every destination lies in `targets`
+// (all squares, or fewer in the quiescence searches) (evasion_gen.cpp).
+MoveEntry* gen_evasions_white(MoveEntry* out, Bitboard targets);
+MoveEntry* gen_evasions_black(MoveEntry* out, Bitboard targets);
+
+// Checking moves for a side not in check that a capture stage over `targets` has not covered:
+// discovered checks, direct checks that pass the exchange test, checking pawn captures and
+// defended checking pushes; bare move words, walked unsorted (check_gen.cpp).
+MoveEntry* gen_checks_white(MoveEntry* out, Bitboard targets);
+MoveEntry* gen_checks_black(MoveEntry* out, Bitboard targets);
+
+// Quiet moves whose gain_table entry reaches `threshold`, keyed by that gain; knight and slider
+// moves that check directly are left out (gain_quiet_gen.cpp).
+MoveEntry* gen_quiet_gain_white(MoveEntry* out, int threshold);
+MoveEntry* gen_quiet_gain_black(MoveEntry* out, int threshold);
+
 // 1 when a stored move (hash move, killer) is pseudo-legal for the side to move, so that make
 // can play it; checks are not looked at (move_validity.cpp).
 int move_is_valid_white(uint32_t move);
@@ -70,6 +88,18 @@ template <Color Us> inline MoveEntry* gen_captures(MoveEntry* out, Bitboard targ
 template <Color Us> inline MoveEntry* gen_quiets(MoveEntry* out) {
     if constexpr (Us == WHITE) return gen_quiets_white(out);
     else return gen_quiets_black(out);
+}
+template <Color Us> inline MoveEntry* gen_evasions(MoveEntry* out, Bitboard targets) {
+    if constexpr (Us == WHITE) return gen_evasions_white(out, targets);
+    else return gen_evasions_black(out, targets);
+}
+template <Color Us> inline MoveEntry* gen_checks(MoveEntry* out, Bitboard targets) {
+    if constexpr (Us == WHITE) return gen_checks_white(out, targets);
+    else return gen_checks_black(out, targets);
+}
+template <Color Us> inline MoveEntry* gen_quiet_gain(MoveEntry* out, int threshold) {
+    if constexpr (Us == WHITE) return gen_quiet_gain_white(out, threshold);
+    else return gen_quiet_gain_black(out, threshold);
 }
 template <Color Us> inline int move_is_valid(uint32_t move) {
     if constexpr (Us == WHITE) return move_is_valid_white(move);

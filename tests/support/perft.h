@@ -1,7 +1,7 @@
 // Move-path enumeration through the engine's own machinery: the legal moves of a node are the
-// capture and quiet lists, each move made, its attack data computed as the evaluation does, and kept
-// when the mover's king is not in check afterwards; every counted leaf pays make, evaluation and
-// unmake (no bulk counting at the leaves).
+// evasions in check and the capture and quiet lists otherwise, each move made, its attack data
+// computed as the evaluation does, and kept when the mover's king is not in check afterwards;
+// every counted leaf pays make, evaluation and unmake (no bulk counting at the leaves).
 #pragma once
 
 #include <cstdint>
@@ -17,20 +17,12 @@ template <Color C> inline Bitboard checkers_of(const PlyRecord* r) {
     return C == WHITE ? r->white_king_checkers : r->black_king_checkers;
 }
 
-// Pseudo-legal moves of the side to move (not made yet), ended by 0.
+// Pseudo-legal moves of the side to move (not made yet), ended by 0: the evasions in check,
+// captures and quiet moves otherwise.
 template <Color Us> inline MoveEntry* perft_candidates(MoveEntry* list) {
+    if (checkers_of<Us>(current_record)) return gen_evasions<Us>(list, ~Bitboard(0));
     MoveEntry* end = gen_captures<Us>(list, bitboards[Side<Us>::THEIR_PIECES]);
-    end = gen_quiets<Us>(end);
-    // The quiet generator serves positions not in check: its castling test leaves the king's
-    // own square to the caller. Stand-in until the evasion generators land.
-    if (checkers_of<Us>(current_record)) {
-        MoveEntry* w = list;
-        for (MoveEntry* e = list; e < end; e++)
-            if (move_kind(*e) != MOVE_CASTLE) *w++ = *e;
-        *w = 0;
-        end = w;
-    }
-    return end;
+    return gen_quiets<Us>(end);
 }
 
 // The new position's attack maps, checkers and blockers, as every evaluation leaves them.

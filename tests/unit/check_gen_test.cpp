@@ -39,7 +39,7 @@ template <class Visit> void for_random_positions(int plies_per_game, int games_p
     Rng rng(0x5eed1234abcdull);
     for (const char* fen : rich_positions) {
         for (int game = 0; game < games_per_start; ++game) {
-            ASSERT_TRUE(set_position(fen)) << fen;
+            ASSERT_TRUE(setup(fen)) << fen;
             std::vector<Move> line;
             for (int ply = 0; ply < plies_per_game; ++ply) {
                 if (!side_to_move_in_check()) visit();
@@ -64,7 +64,7 @@ bool contains(const std::vector<Move>& v, Move m) { return std::find(v.begin(), 
 TEST(CheckGenerators, EveryListedMoveGivesCheck) {
     Rng target_rng(77);
     int listed = 0;
-    for_random_positions(40, 6, [&] {
+    for_random_positions(50, 10, [&] {
         const Bitboard theirs = bitboards[white_to_move ? BLACK_PIECES : WHITE_PIECES];
         const Bitboard target_sets[] = {theirs, 0, theirs & target_rng.next()};
         const std::vector<Move> all = moves_of(captures_and_quiets());
@@ -93,7 +93,7 @@ TEST(CheckGenerators, EveryListedMoveGivesCheck) {
 // captures of pieces outside an empty target set).
 TEST(CheckGenerators, DiscoveredChecksAndPawnCaptureChecksAreComplete) {
     int found = 0;
-    for_random_positions(40, 6, [&] {
+    for_random_positions(50, 10, [&] {
         const int offset = white_to_move ? 0 : 7;
         const Bitboard theirs = bitboards[white_to_move ? BLACK_PIECES : WHITE_PIECES];
         const std::vector<Move> quiet_checks = moves_of(checks(theirs));
@@ -112,7 +112,9 @@ TEST(CheckGenerators, DiscoveredChecksAndPawnCaptureChecksAreComplete) {
             SCOPED_TRACE(move_text(m));
             if (discovered && piece != WHITE_QUEEN) {
                 EXPECT_TRUE(contains(any_checks, m));
-                if (!capture) EXPECT_TRUE(contains(quiet_checks, m));
+                if (!capture) {
+                    EXPECT_TRUE(contains(quiet_checks, m));
+                }
                 ++found;
             } else if (piece == WHITE_PAWN && capture) {
                 EXPECT_TRUE(contains(any_checks, m));
@@ -156,13 +158,13 @@ const CheckCase check_cases[] = {
 TEST(CheckGenerators, ListsInEmissionOrder) {
     for (const CheckCase& c : check_cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(set_position(c.fen));
+        ASSERT_TRUE(setup(c.fen));
         const Bitboard targets = c.all_targets ? bitboards[white_to_move ? BLACK_PIECES : WHITE_PIECES] : 0;
         EXPECT_EQ(texts(checks(targets)), c.moves);
         // The colour mirror lists the mirrored moves.
         std::vector<std::string> expected;
         for (MoveEntry e : checks(targets)) expected.push_back(move_text(mirror_move(entry_move(e))));
-        ASSERT_TRUE(set_position(mirror_fen(c.fen)));
+        ASSERT_TRUE(setup(mirror_fen(c.fen)));
         const Bitboard mirrored_targets = c.all_targets ? bitboards[white_to_move ? BLACK_PIECES : WHITE_PIECES] : 0;
         std::vector<std::string> got = texts(checks(mirrored_targets));
         std::sort(expected.begin(), expected.end());
@@ -173,11 +175,11 @@ TEST(CheckGenerators, ListsInEmissionOrder) {
 
 // A queen check onto a square an enemy pawn covers is dropped, unless that pawn is pinned.
 TEST(CheckGenerators, PawnPreTestIgnoresPinnedPawns) {
-    ASSERT_TRUE(set_position("4k3/3p4/8/8/8/7Q/8/K7 w - - 0 1"));
+    ASSERT_TRUE(setup("4k3/3p4/8/8/8/7Q/8/K7 w - - 0 1"));
     std::vector<Move> free_pawn = moves_of(checks(bitboards[BLACK_PIECES]));
     EXPECT_FALSE(contains(free_pawn, make_move_word(SQ_H3, SQ_E6)));
     EXPECT_TRUE(contains(free_pawn, make_move_word(SQ_H3, SQ_H5)));
-    ASSERT_TRUE(set_position("4k3/3p4/8/8/B7/7Q/8/K7 w - - 0 1"));
+    ASSERT_TRUE(setup("4k3/3p4/8/8/B7/7Q/8/K7 w - - 0 1"));
     std::vector<Move> pinned_pawn = moves_of(checks(bitboards[BLACK_PIECES]));
     EXPECT_TRUE(contains(pinned_pawn, make_move_word(SQ_H3, SQ_E6)));
 }

@@ -74,7 +74,7 @@ const PerftCase perft_cases[] = {
 TEST(Evasions, PerftThroughEvasionsAndFullListAgreeInCheck) {
     for (const PerftCase& c : perft_cases) {
         SCOPED_TRACE(c.fen);
-        ASSERT_TRUE(set_position(c.fen));
+        ASSERT_TRUE(setup(c.fen));
         EvasionWalk walk;
         EXPECT_EQ(walk.perft(c.depth), c.nodes);
         EXPECT_GT(walk.check_nodes, 0u);
@@ -144,7 +144,7 @@ std::string hex_list(const std::vector<MoveEntry>& v) {
 TEST(Evasions, ListsInEmissionOrder) {
     for (const ListCase& c : list_cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(set_position(c.fen));
+        ASSERT_TRUE(setup(c.fen));
         ASSERT_TRUE(side_to_move_in_check());
         EXPECT_EQ(hex_list(evasions(c.targets)), hex_list(c.entries));
     }
@@ -155,13 +155,13 @@ TEST(Evasions, ListsInEmissionOrder) {
 TEST(Evasions, ColourMirrorGivesMirroredEntries) {
     for (const ListCase& c : list_cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(set_position(c.fen));
+        ASSERT_TRUE(setup(c.fen));
         std::vector<MoveEntry> expected;
         for (MoveEntry e : evasions(c.targets)) expected.push_back((e & 0xffff8000u) | mirror_move(entry_move(e)));
         Bitboard mirrored_targets = 0;
         for (int s = 0; s < 64; ++s)
             if (c.targets & (1ull << s)) mirrored_targets |= 1ull << (s ^ 56);
-        ASSERT_TRUE(set_position(mirror_fen(c.fen)));
+        ASSERT_TRUE(setup(mirror_fen(c.fen)));
         std::vector<MoveEntry> got = evasions(mirrored_targets);
         std::sort(expected.begin(), expected.end());
         std::sort(got.begin(), got.end());

@@ -70,7 +70,7 @@ TEST(GainQuiets, MatchBruteForceFilterWithRandomGains) {
     Rng rng(2024);
     int compared = 0;
     for (const char* fen : starts) {
-        ASSERT_TRUE(set_position(fen));
+        ASSERT_TRUE(setup(fen));
         std::vector<Move> line;
         for (int ply = 0; ply < 60; ++ply) {
             if (!side_to_move_in_check()) {
@@ -104,7 +104,7 @@ TEST(GainQuiets, MatchBruteForceFilterWithRandomGains) {
 
 TEST(GainQuiets, EmissionOrderAndExclusions) {
     // Start position: pawns (double push before single), then knights.
-    ASSERT_TRUE(set_position("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"));
+    ASSERT_TRUE(setup("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"));
     fill_gains(7);
     const std::vector<MoveEntry> start = gain_quiets(1);
     EXPECT_EQ(texts(start), (std::vector<std::string>{
@@ -114,19 +114,19 @@ TEST(GainQuiets, EmissionOrderAndExclusions) {
     EXPECT_TRUE(gain_quiets(8).empty()) << "threshold above every gain";
 
     // A checking pawn push stays, a knight's checking move and a push to the last rank do not.
-    ASSERT_TRUE(set_position("8/P7/4k3/8/3P4/8/4N3/K7 w - - 0 1"));
+    ASSERT_TRUE(setup("8/P7/4k3/8/3P4/8/4N3/K7 w - - 0 1"));
     fill_gains(100);
     EXPECT_EQ(texts(gain_quiets(1)),
               (std::vector<std::string>{"d4d5", "e2c1", "e2g1", "e2c3", "e2g3", "a1b1", "a1a2", "a1b2"}));
     // The mirror for Black.
-    ASSERT_TRUE(set_position(mirror_fen("8/P7/4k3/8/3P4/8/4N3/K7 w - - 0 1")));
+    ASSERT_TRUE(setup(mirror_fen("8/P7/4k3/8/3P4/8/4N3/K7 w - - 0 1")));
     fill_gains(100);
     EXPECT_EQ(texts(gain_quiets(1)),
               (std::vector<std::string>{"d5d4", "e7c6", "e7g6", "e7c8", "e7g8", "a8a7", "a8b7", "a8b8"}));
 
     // A fresh game has all gains 0: nothing reaches a threshold of 1.
     fill_gains(0);
-    ASSERT_TRUE(set_position("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"));
+    ASSERT_TRUE(setup("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"));
     EXPECT_TRUE(gain_quiets(1).empty());
 }
 

@@ -1,9 +1,8 @@
 // Small helpers shared by the generator tests: set up a position, make and unmake with the
-// attack data, collect lists, and mirror a FEN.
+// attack data, collect lists.
 #pragma once
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,19 +13,15 @@
 #include "position/movegen.h"
 #include "position/position.h"
 #include "position/tables.h"
-#include "naive_board.h"
+#include "tests/support/perft.h"
+#include "tests/support/position_setup.h"
 
 namespace gen_test {
 
 // Sets up a position and its attack data.
-inline void refresh_attack_data() {
-    start_attack_maps(current_record);
-    compute_attack_info();
-}
-
-inline bool set_position(const std::string& fen) {
-    naive::start_engine();
-    naive::load_fen(fen);
+inline bool setup(const std::string& fen) {
+    init_engine_for_tests();
+    if (!set_position(fen.c_str())) return false;
     refresh_attack_data();
     return true;
 }
@@ -102,59 +97,8 @@ inline std::vector<Move> legal_subset(const std::vector<MoveEntry>& entries) {
     return out;
 }
 
-inline std::string move_text(Move m) {
-    std::string s;
-    s += char('a' + move_from(m) % 8);
-    s += char('1' + move_from(m) / 8);
-    s += char('a' + move_to(m) % 8);
-    s += char('1' + move_to(m) / 8);
-    if (m & MOVE_PROMOTION) s += "nbrq"[(move_kind(m) >> 12) - 4];
-    return s;
-}
-
 inline Move mirror_move(Move m) {
     return make_move_word(move_from(m) ^ 56, move_to(m) ^ 56, move_kind(m));
-}
-
-// The colour mirror of a FEN: ranks reversed, colours swapped, side to move swapped.
-inline std::string mirror_fen(const std::string& fen) {
-    std::vector<std::string> fields;
-    size_t pos = 0;
-    while (pos <= fen.size()) {
-        size_t space = fen.find(' ', pos);
-        if (space == std::string::npos) space = fen.size();
-        fields.push_back(fen.substr(pos, space - pos));
-        pos = space + 1;
-    }
-    auto swap_case = [](std::string s) {
-        for (char& c : s) c = std::isupper((unsigned char)c) ? char(std::tolower(c)) : char(std::toupper(c));
-        return s;
-    };
-    std::vector<std::string> ranks;
-    pos = 0;
-    while (pos <= fields[0].size()) {
-        size_t slash = fields[0].find('/', pos);
-        if (slash == std::string::npos) slash = fields[0].size();
-        ranks.push_back(fields[0].substr(pos, slash - pos));
-        pos = slash + 1;
-    }
-    std::string placement;
-    for (size_t i = ranks.size(); i-- > 0;) placement += swap_case(ranks[i]) + (i ? "/" : "");
-    std::string out = placement + " " + (fields.size() > 1 && fields[1] == "b" ? "w" : "b");
-    std::string castle = fields.size() > 2 ? fields[2] : "-";
-    if (castle != "-") {
-        std::string c = swap_case(castle);
-        std::string ordered;
-        for (char x : std::string("KQkq"))
-            if (c.find(x) != std::string::npos) ordered += x;
-        castle = ordered;
-    }
-    out += " " + castle;
-    std::string ep = fields.size() > 3 ? fields[3] : "-";
-    if (ep != "-" && ep.size() == 2) ep[1] = char('1' + ('8' - ep[1]));
-    out += " " + ep;
-    for (size_t i = 4; i < fields.size(); ++i) out += " " + fields[i];
-    return out;
 }
 
 // A tiny deterministic generator for random play and random tables.
