@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "position/position.h"
 #include "position/tables.h"
+#include "evaluation/evaluation.h"
 #include "search/history.h"
+#include "search/transposition_table.h"
 
 namespace {
 
@@ -271,15 +274,14 @@ protected:
     }
 };
 
-// Black's pieces of each case stand on their colour-mirrored squares, so each case checks
-// both twins.
-TEST_F(MobileGuard, CasesAndMirrors) {
-    struct Case {
-        const char* what;
-        std::vector<std::pair<int, int>> pieces; // White's view
-        int expected;
-    };
-    const Case cases[] = {
+struct GuardCase {
+    const char* what;
+    std::vector<std::pair<int, int>> pieces; // White to move
+    int expected;
+};
+
+const std::vector<GuardCase>& guard_cases() {
+    static const std::vector<GuardCase> cases = {
         // The king and one knight: the king's count and the knight's make two.
         {"king and knight", {{SQ_E1, WHITE_KING}, {SQ_B1, WHITE_KNIGHT}, {SQ_E8, BLACK_KING}}, 1},
         {"king alone with pawns", {{SQ_E1, WHITE_KING}, {SQ_A2, WHITE_PAWN}, {SQ_H2, WHITE_PAWN},
@@ -308,15 +310,78 @@ TEST_F(MobileGuard, CasesAndMirrors) {
           {SQ_B2, WHITE_ROOK}, {SQ_C8, BLACK_ROOK}, {SQ_H8, BLACK_KING}}, 0},
         {"queen and rook, king boxed in",
          {{SQ_A1, WHITE_KING}, {SQ_A2, WHITE_PAWN}, {SQ_B2, WHITE_PAWN}, {SQ_B1, WHITE_ROOK},
-          {SQ_D4, WHITE_QUEEN}, {SQ_H8, BLACK_KING}, {SQ_C7, BLACK_ROOK}}, 1},
+          {SQ_D4, WHITE_QUEEN}, {SQ_G8, BLACK_KING}, {SQ_C7, BLACK_ROOK}}, 1},
     };
-    for (const Case& c : cases) {
+    return cases;
+}
+
+std::vector<std::pair<int, int>> mirrored(const std::vector<std::pair<int, int>>& pieces) {
+    std::vector<std::pair<int, int>> m;
+    for (auto [s, p] : pieces) m.push_back({s ^ 56, p > 7 ? p - 7 : p + 7});
+    return m;
+}
+
+// Black's pieces of each case stand on their colour-mirrored squares, so each case checks
+// both twins.
+TEST_F(MobileGuard, CasesAndMirrors) {
+    for (const GuardCase& c : guard_cases()) {
         set_up(c.pieces);
         EXPECT_EQ(has_two_mobile_pieces_white(), c.expected) << c.what;
-        std::vector<std::pair<int, int>> mirrored;
-        for (auto [s, p] : c.pieces) mirrored.push_back({s ^ 56, p > 7 ? p - 7 : p + 7});
-        set_up(mirrored);
+        set_up(mirrored(c.pieces));
         EXPECT_EQ(has_two_mobile_pieces_black(), c.expected) << c.what << " (Black)";
+    }
+}
+
+// The same cases set up from FEN text, with the attack maps and king blockers the evaluation
+// leaves in the record.
+class MobileGuardFromFen : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        bishop_magic_ptr = bishop_magic;
+        rook_magic_ptr = rook_magic;
+        init_memory();
+        init_bitboards();
+        set_hash_size(4);
+        init_endgame_scorers();
+        init_sqrt_table();
+        init_material_table();
+        init_capture_skip_tables();
+        init_piece_square_tables();
+        new_game();
+    }
+    static std::string fen_of(const std::vector<std::pair<int, int>>& pieces, char side) {
+        char squares[64];
+        std::memset(squares, 0, sizeof squares);
+        for (auto [s, p] : pieces) squares[s] = ".KPNBRQ.kpnbrq"[p];
+        std::string fen;
+        for (int rank = 7; rank >= 0; --rank) {
+            int empty = 0;
+            for (int file = 0; file < 8; ++file) {
+                char c = squares[rank * 8 + file];
+                if (!c) {
+                    ++empty;
+                    continue;
+                }
+                if (empty) fen += char('0' + empty), empty = 0;
+                fen += c;
+            }
+            if (empty) fen += char('0' + empty);
+            if (rank) fen += '/';
+        }
+        return fen + " " + side + " - - 0 1";
+    }
+};
+
+TEST_F(MobileGuardFromFen, CasesAndMirrors) {
+    for (const GuardCase& c : guard_cases()) {
+        std::string fen = fen_of(c.pieces, 'w');
+        parse_fen(fen.c_str());
+        ASSERT_EQ(position_ready, 1) << fen;
+        EXPECT_EQ(has_two_mobile_pieces_white(), c.expected) << c.what << ": " << fen;
+        fen = fen_of(mirrored(c.pieces), 'b');
+        parse_fen(fen.c_str());
+        ASSERT_EQ(position_ready, 1) << fen;
+        EXPECT_EQ(has_two_mobile_pieces_black(), c.expected) << c.what << ": " << fen;
     }
 }
 
