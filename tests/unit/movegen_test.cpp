@@ -156,7 +156,7 @@ TEST_F(Movegen, StartPositionQuiets) {
 
 TEST_F(Movegen, CapturesOrderKeysAndPromotions) {
     // En passant, a queen push with a checking knight push, a capture-promotion of a rook.
-    set_position("r7/1P1k4/8/3pP3/8/8/8/4K3 w - d6 0 1");
+    set_position("r7/1P6/2k5/3pP3/8/8/8/4K3 w - d6 0 1");
     std::vector<MoveEntry> expected = {
         make_move_word(SQ_E5, SQ_D6, MOVE_EN_PASSANT) | 0xb0100000u,
         make_move_word(SQ_B7, SQ_B8, MOVE_PROMOTE_QUEEN) | 0xd8000000u,
@@ -166,16 +166,15 @@ TEST_F(Movegen, CapturesOrderKeysAndPromotions) {
     EXPECT_EQ(captures(), expected);
     // With no targets at all, en passant and the promotions stay.
     EXPECT_EQ(captures_of(0), expected);
-    // Quiets: the checking push, king steps, then the under-promotions (no knight on b8: it
+    // Quiets: the push, king steps, then the under-promotions (no knight on b8: it
     // would check and belongs to the capture list).
     std::vector<MoveEntry> q = quiets();
     EXPECT_EQ(texts(q), (std::vector<std::string>{"e5e6", "e1d1", "e1f1", "e1d2", "e1e2", "e1f2", "b7b8r",
                                                   "b7b8b", "b7a8n", "b7a8r", "b7a8b"}));
-    EXPECT_EQ(q[0] & ENTRY_CHECK, ENTRY_CHECK);
-    for (size_t i = 1; i < q.size(); i++) EXPECT_EQ(q[i] & ENTRY_CHECK, 0u) << move_text(entry_move(q[i]));
+    for (MoveEntry e : q) EXPECT_EQ(e & ENTRY_CHECK, 0u) << move_text(entry_move(e));
 
     // The Black twin lists the mirrored moves in the same order with the same keys.
-    set_position(mirror_fen("r7/1P1k4/8/3pP3/8/8/8/4K3 w - d6 0 1").c_str());
+    set_position(mirror_fen("r7/1P6/2k5/3pP3/8/8/8/4K3 w - d6 0 1").c_str());
     std::vector<MoveEntry> mirrored;
     for (MoveEntry e : expected) mirrored.push_back(mirror_entry(e));
     EXPECT_EQ(captures(), mirrored);
@@ -228,6 +227,10 @@ TEST_F(Movegen, QuietMarksCastlingAndPushes) {
     EXPECT_TRUE(find("a1a8") & ENTRY_CHECK);
     EXPECT_FALSE(find("a1a7") & ENTRY_CHECK);
 
+    // A pawn push that checks is marked.
+    set_position("4k3/8/3P4/8/8/8/8/4K3 w - - 0 1");
+    q = quiets();
+    EXPECT_TRUE(find("d6d7") & ENTRY_CHECK);
     // A knight that uncovers the rook's check is not marked; its direct checks are.
     set_position("4k3/8/8/8/4N3/8/8/K3R3 w - - 0 1");
     q = quiets();
@@ -386,7 +389,7 @@ TEST_F(Movegen, ValidityEdgeCases) {
     // Rook a5-h5 with a pawn on a5 is no pawn capture; en passant only onto the ep square.
     set_position("4k3/8/8/P6r/8/8/8/4K3 w - - 0 1");
     EXPECT_EQ(move_is_valid_white(make_move_word(SQ_A5, SQ_H5)), 0);
-    set_position("4k3/8/8/7P/r7/8/8/4K3 w - - 0 1");
+    set_position("4k3/r7/8/7P/8/8/8/4K3 w - - 0 1");
     EXPECT_EQ(move_is_valid_white(make_move_word(SQ_H5, SQ_A7)), 0);
     set_position("4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1");
     EXPECT_EQ(move_is_valid_white(make_move_word(SQ_E5, SQ_D6, MOVE_EN_PASSANT)), 1);
@@ -395,8 +398,11 @@ TEST_F(Movegen, ValidityEdgeCases) {
     EXPECT_EQ(move_is_valid_white(make_move_word(SQ_E5, SQ_F6, MOVE_EN_PASSANT)), 0);
     EXPECT_EQ(move_is_valid_white(make_move_word(SQ_E5, SQ_F6)), 1);
     // Black twin: h-file pawn onto the a-file of the same rank.
-    set_position("4k3/8/8/8/p6R/8/8/4K3 b - - 0 1");
-    EXPECT_EQ(move_is_valid_black(make_move_word(SQ_A4, SQ_H4)), 0);
+    set_position("4k3/8/8/8/R6p/8/8/4K3 b - - 0 1");
+    EXPECT_EQ(move_is_valid_black(make_move_word(SQ_H4, SQ_A4)), 0);
+    // A push onto the enemy king.
+    set_position("8/4k3/4P3/8/8/8/8/4K3 w - - 0 1");
+    EXPECT_EQ(move_is_valid_white(make_move_word(SQ_E6, SQ_E7)), 0);
 
     set_position("r3k2r/1P6/8/8/8/8/6p1/R3K2R w KQkq - 0 1");
     EXPECT_EQ(move_is_valid_white(make_move_word(SQ_B7, SQ_B8)), 0);  // no promotion kind
@@ -423,8 +429,11 @@ TEST_F(Movegen, ValidityEdgeCases) {
     // A destination holding the enemy king; a slider through a piece; pushes into pieces.
     set_position("4k3/8/8/8/8/8/3p4/R3K2R w - - 0 1");
     EXPECT_EQ(move_is_valid_white(make_move_word(SQ_E1, SQ_D2)), 1);
-    set_position("3k4/8/8/8/8/8/8/R2QK3 w - - 0 1");
-    EXPECT_EQ(move_is_valid_white(make_move_word(SQ_D1, SQ_D8)), 0);
+    set_position("4k3/8/8/8/p7/8/8/R2QK3 w - - 0 1");
+    EXPECT_EQ(move_is_valid_white(make_move_word(SQ_A1, SQ_A8)), 0);  // through the a4 pawn
+    EXPECT_EQ(move_is_valid_white(make_move_word(SQ_A1, SQ_A4)), 1);
+    EXPECT_EQ(move_is_valid_white(make_move_word(SQ_D1, SQ_H5)), 1);
+    EXPECT_EQ(move_is_valid_white(make_move_word(SQ_D1, SQ_H6)), 0);  // no line
     EXPECT_EQ(move_is_valid_white(make_move_word(SQ_A1, SQ_E1)), 0);
     EXPECT_EQ(move_is_valid_white(make_move_word(SQ_A1, SQ_C1)), 1);
     EXPECT_EQ(move_is_valid_white(make_move_word(SQ_A1, SQ_D1)), 0);
