@@ -1,21 +1,7 @@
-#include "evaluation/evaluation.h"
-#include "position/position.h"
-#include "position/tables.h"
+#include "protocol/startup.h"
 #include "protocol/uci.h"
-#include "search/history.h"
-#include "search/transposition_table.h"
 
 int main() {
-    bishop_magic_ptr = bishop_magic;
-    rook_magic_ptr = rook_magic;
-    init_memory();
-    init_bitboards();
-    set_hash_size(128);
-    init_endgame_scorers();
-    init_sqrt_table();
-    init_material_table();
-    init_capture_skip_tables();
-    init_piece_square_tables();
-    new_game();
+    init_engine(128);
     for (;;) read_and_dispatch_command();
 }

@@ -11,6 +11,7 @@
 #include "position/tables.h"
 #include "search/history.h"
 #include "search/transposition_table.h"
+#include "tests/support/engine_startup.h"
 
 static uint64_t pairs = 0;
 
@@ -62,13 +63,7 @@ template <Color Us> static uint64_t walk(int depth) {
 }
 
 int main() {
-    bishop_magic_ptr = bishop_magic;
-    rook_magic_ptr = rook_magic;
-    init_memory();
-    init_bitboards();
-    set_hash_size(16);
-    init_piece_square_tables();
-    new_game();
+    init_engine_for_tests();
 
     auto start = std::chrono::steady_clock::now();
     uint64_t leaves = walk<WHITE>(5);

@@ -14,24 +14,7 @@
 #include "position/tables.h"
 #include "search/history.h"
 #include "search/transposition_table.h"
-
-// The start-up sequence of the engine, once per process.
-inline void init_engine_for_tests() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    bishop_magic_ptr = bishop_magic;
-    rook_magic_ptr = rook_magic;
-    init_memory();
-    init_bitboards();
-    set_hash_size(16);
-    init_endgame_scorers();
-    init_sqrt_table();
-    init_material_table();
-    init_capture_skip_tables();
-    init_piece_square_tables();
-    new_game();
-}
+#include "tests/support/engine_startup.h"
 
 // Sets up a well-formed FEN as record 0; returns position_ready.
 // Stand-in until the engine's FEN reader lands: fills board and record 0 itself.

@@ -13,7 +13,7 @@ namespace {
 class AttackMaps : public ::testing::Test {
   protected:
     void SetUp() override {
-        start_engine();
+        init_engine_for_tests();
         new_game();
     }
 };

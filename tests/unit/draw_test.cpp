@@ -13,7 +13,7 @@ namespace {
 class Draw : public ::testing::Test {
   protected:
     void SetUp() override {
-        start_engine();
+        init_engine_for_tests();
         new_game();
         key_history[0] = ply_stack[0].key; // as the search start rebuilds it
     }

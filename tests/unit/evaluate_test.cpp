@@ -24,20 +24,7 @@
 namespace {
 
 // ---------------------------------------------------------------------------------------------
-// Start-up and positions
-
-void ensure_startup() {
-    static bool done = false;
-    if (done)
-        return;
-    naive::start_engine(); // memory, geometry, transposition table, piece-square table, new game
-    init_endgame_scorers();
-    init_sqrt_table();
-    init_material_table();
-    init_capture_skip_tables();
-    init_piece_square_tables();
-    done = true;
-}
+// Positions
 
 // A position as set-up input: the board, the side to move, rights, en passant and the counter.
 struct PositionSpec {
@@ -281,7 +268,7 @@ struct AttackFields {
 class Evaluate : public ::testing::Test {
   protected:
     void SetUp() override {
-        ensure_startup();
+        init_engine_for_tests();
         clear_eval_cache();
         clear_gain_table();
     }

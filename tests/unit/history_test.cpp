@@ -10,6 +10,7 @@
 #include "evaluation/evaluation.h"
 #include "search/history.h"
 #include "search/transposition_table.h"
+#include "tests/support/engine_startup.h"
 
 namespace {
 
@@ -336,19 +337,7 @@ TEST_F(MobileGuard, CasesAndMirrors) {
 // leaves in the record.
 class MobileGuardFromFen : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        bishop_magic_ptr = bishop_magic;
-        rook_magic_ptr = rook_magic;
-        init_memory();
-        init_bitboards();
-        set_hash_size(4);
-        init_endgame_scorers();
-        init_sqrt_table();
-        init_material_table();
-        init_capture_skip_tables();
-        init_piece_square_tables();
-        new_game();
-    }
+    static void SetUpTestSuite() { init_engine_for_tests(); }
     static std::string fen_of(const std::vector<std::pair<int, int>>& pieces, char side) {
         char squares[64];
         std::memset(squares, 0, sizeof squares);

@@ -21,7 +21,7 @@ namespace {
 class Board : public ::testing::Test {
   protected:
     void SetUp() override {
-        start_engine();
+        init_engine_for_tests();
         new_game();
         key_history[0] = ply_stack[0].key;
     }

@@ -1,4 +1,4 @@
-// Test-only helpers for the board-state tests: engine start-up, a small FEN loader, a naive
+// Test-only helpers for the board-state tests: a small FEN loader, a naive
 // legal move lister working square by square on `board`, a from-scratch recompute of every
 // incremental field, and a snapshot of the position globals.
 #pragma once
@@ -16,21 +16,9 @@
 #include "position/position.h"
 #include "position/tables.h"
 #include "search/transposition_table.h"
+#include "tests/support/engine_startup.h"
 
 namespace naive {
-
-inline void start_engine() {
-    static bool started = false;
-    if (started) return;
-    bishop_magic_ptr = bishop_magic;
-    rook_magic_ptr = rook_magic;
-    init_memory();
-    init_bitboards();
-    set_hash_size(4);
-    init_piece_square_tables();
-    new_game();
-    started = true;
-}
 
 // A small deterministic generator (xorshift64*).
 struct Random {

@@ -10,6 +10,7 @@
 #include "protocol/uci.h"
 #include "search/history.h"
 #include "search/transposition_table.h"
+#include "tests/support/engine_startup.h"
 #include "tests/support/perft.h"
 
 namespace {
@@ -18,19 +19,7 @@ const char* const START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 
 
 class PositionInput : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        bishop_magic_ptr = bishop_magic;
-        rook_magic_ptr = rook_magic;
-        init_memory();
-        init_bitboards();
-        set_hash_size(4);
-        init_endgame_scorers();
-        init_sqrt_table();
-        init_material_table();
-        init_capture_skip_tables();
-        init_piece_square_tables();
-        new_game();
-    }
+    static void SetUpTestSuite() { init_engine_for_tests(); }
     void SetUp() override { new_game(); }
 
     // The "position" command as the dispatcher hands it over.
