@@ -340,6 +340,140 @@ inline void flags_and_slot(MaterialEntry* entry, int wP, int wN, int wB, int wBl
 // is named by its smallest count.
 constexpr int pawn_class(int pawns) { return pawns <= 3 ? pawns : pawns <= 4 ? 3 : 5; }
 
+// Combinations of the piece digits alone (knights to queens): the pawn digits count whole
+// rows of this many entries, one row per pair of pawn counts.
+constexpr int PIECE_COMBINATIONS = MATERIAL_WEIGHT_WHITE_PAWN;
+
+// The pawn-free terms of the lane sum and the pawn-free rules of an entry, gathered once per
+// piece combination so that the walk over the 81 rows only looks them up:
+// - lane sum: every term is linear in the pawn counts, modulo 2^64 like the sum itself, so a
+//   sum splits exactly into a part of the pieces alone (piece_sum, which takes the -5 of the
+//   rook-pawn and knight-pawn terms) and a part per pawn whose factors depend only on the
+//   counts of knights and rooks (pawn_group, one of 81);
+// - interpolation: blend_phase4's three ranges as one weighted sum of the four lanes over 16,
+//   the weights of the ranges that divide by 8 doubled (truncating 2n/16 is truncating n/8);
+// - scale class: it looks at the strong side's pawns only as 0, 1 or more (more always gives
+//   10) and at the weak side's only as none or some, so two times two classes per side cover
+//   every row;
+// - draw scale: its rule is chosen by the pieces alone and every rule is linear in the larger
+//   pawn count m, so its value at m = 0 and its step per pawn give it for every m;
+// - flags and slot: only a combination where a side has at most one piece has flags other
+//   than both may-null bits or a slot (few_pieces lists them).
+struct PieceFacts {
+    uint64_t piece_sum[PIECE_COMBINATIONS];
+    uint8_t pawn_group[PIECE_COMBINATIONS]; // wN + 3 wR + 9 bN + 27 bR
+    int8_t blend_weight[PIECE_COMBINATIONS][4];
+    uint8_t class_white_strong[2][2][PIECE_COMBINATIONS]; // [White's pawns][Black has pawns]
+    uint8_t class_black_strong[2][2][PIECE_COMBINATIONS]; // [Black's pawns][White has pawns]
+    uint8_t tens[PIECE_COMBINATIONS];                     // the class of two or more strong pawns
+    uint8_t scale_base[PIECE_COMBINATIONS];
+    int8_t scale_per_pawn[PIECE_COMBINATIONS];
+    uint16_t few_pieces[PIECE_COMBINATIONS];
+    int few_pieces_count;
+};
+PieceFacts piece_facts;
+
+// The piece counts of a combination, in the digit order of the index.
+struct PieceCounts {
+    int wN, bN, wBl, bBl, wBd, bBd, wR, bR, wQ, bQ;
+    int wB() const { return wBl + wBd; }
+    int bB() const { return bBl + bBd; }
+};
+
+PieceCounts piece_counts(int combo) {
+    PieceCounts c;
+    c.wN = combo % 3, combo /= 3;
+    c.bN = combo % 3, combo /= 3;
+    c.wBl = combo % 2, combo /= 2;
+    c.bBl = combo % 2, combo /= 2;
+    c.wBd = combo % 2, combo /= 2;
+    c.bBd = combo % 2, combo /= 2;
+    c.wR = combo % 3, combo /= 3;
+    c.bR = combo % 3, combo /= 3;
+    c.wQ = combo % 2, combo /= 2;
+    c.bQ = combo;
+    return c;
+}
+
+struct PhaseValues {
+    uint64_t pawn, knight, bishop, bishop_pair, rook, queen;
+};
+
+constexpr uint64_t ROOK_PAIR = lanes(32, 40, 56, 64);
+constexpr uint64_t HEAVY_PAIR = lanes(16, 20, 28, 32);
+constexpr uint64_t MINOR_MAJORITY = lanes(40, 30, 20, 10);
+// Rooks gain and knights lose as pawns leave the board.
+constexpr uint64_t ROOK_PER_PAWN = lanes(10, 8, 4, 0);
+constexpr uint64_t KNIGHT_PER_PAWN = lanes(0, 4, 8, 10);
+
+void gather_piece_facts(int combo, const PhaseValues& v) {
+    const PieceCounts c = piece_counts(combo);
+    const int wN = c.wN, bN = c.bN, wB = c.wB(), bB = c.bB(), wBl = c.wBl, bBl = c.bBl;
+    const int wR = c.wR, bR = c.bR, wQ = c.wQ, bQ = c.bQ;
+
+    uint64_t sum = times(wN - bN, v.knight) + times(wB - bB, v.bishop) +
+                   times(wB / 2 - bB / 2, v.bishop_pair) + times(wR - bR, v.rook) +
+                   times(wQ - bQ, v.queen);
+    if (wR == 2)
+        sum -= ROOK_PAIR;
+    if (bR == 2)
+        sum += ROOK_PAIR;
+    if (wR + wQ > 1)
+        sum -= HEAVY_PAIR;
+    if (bR + bQ > 1)
+        sum += HEAVY_PAIR;
+    if (wN + wB > bN + bB)
+        sum += MINOR_MAJORITY;
+    else if (wN + wB < bN + bB)
+        sum -= MINOR_MAJORITY;
+    sum += times(5 * wR - 5 * bR, ROOK_PER_PAWN) + times(5 * bN - 5 * wN, KNIGHT_PER_PAWN);
+    piece_facts.piece_sum[combo] = sum;
+    piece_facts.pawn_group[combo] = uint8_t(wN + 3 * wR + 9 * bN + 27 * bR);
+
+    const int phase = wN + bN + wB + bB + 3 * (wR + bR) + 6 * (wQ + bQ);
+    int8_t* weight = piece_facts.blend_weight[combo];
+    weight[0] = int8_t(phase >= 25 ? 2 * (phase - 24) : 0);
+    weight[1] = int8_t(phase >= 25 ? 2 * (32 - phase) : phase >= 9 ? phase - 8 : 0);
+    weight[2] = int8_t(phase >= 25 ? 0 : phase >= 9 ? 24 - phase : 2 * phase);
+    weight[3] = int8_t(phase >= 9 ? 0 : 2 * (8 - phase));
+
+    for (int strong_pawns = 0; strong_pawns <= 1; ++strong_pawns)
+        for (int weak_pawns = 0; weak_pawns <= 1; ++weak_pawns) {
+            piece_facts.class_white_strong[strong_pawns][weak_pawns][combo] = uint8_t(scale_class(
+                strong_pawns, wN, wB, wBl, wR, wQ, weak_pawns, bN, bB, bBl, bR, bQ));
+            piece_facts.class_black_strong[strong_pawns][weak_pawns][combo] = uint8_t(scale_class(
+                strong_pawns, bN, bB, bBl, bR, bQ, weak_pawns, wN, wB, wBl, wR, wQ));
+        }
+    piece_facts.tens[combo] = 10;
+
+    const int no_pawns = draw_scale(0, wN, wB, wBl, wR, wQ, 0, bN, bB, bBl, bR, bQ);
+    const int one_pawn = draw_scale(1, wN, wB, wBl, wR, wQ, 0, bN, bB, bBl, bR, bQ);
+    piece_facts.scale_base[combo] = uint8_t(no_pawns);
+    piece_facts.scale_per_pawn[combo] = int8_t(one_pawn - no_pawns);
+
+    if (wN + wB + wR + wQ <= 1 || bN + bB + bR + bQ <= 1)
+        piece_facts.few_pieces[piece_facts.few_pieces_count++] = uint16_t(combo);
+}
+
+// Flags and slots of one row, for the combinations where a side has at most one piece. They
+// tell pawn counts apart only by pawn_class: a row of other counts copies them from the row of
+// its classes' own counts, which lies earlier in the walk.
+void fill_few_piece_flags(MaterialEntry* row, int wP, int bP) {
+    const int same_row_back = MATERIAL_WEIGHT_WHITE_PAWN * (wP - pawn_class(wP)) +
+                              MATERIAL_WEIGHT_BLACK_PAWN * (bP - pawn_class(bP));
+    for (int i = 0; i < piece_facts.few_pieces_count; ++i) {
+        MaterialEntry* entry = row + piece_facts.few_pieces[i];
+        if (same_row_back == 0) {
+            const PieceCounts c = piece_counts(piece_facts.few_pieces[i]);
+            flags_and_slot(entry, wP, c.wN, c.wB(), c.wBl, c.wR, c.wQ, bP, c.bN, c.bB(), c.bBl,
+                           c.bR, c.bQ);
+        } else {
+            entry->flags = entry[-same_row_back].flags;
+            entry->scorer = entry[-same_row_back].scorer;
+        }
+    }
+}
+
 } // namespace
 
 uint64_t pack_phase_values(int v32, int v24, int v8, int v0, int num, int den) {
@@ -368,85 +502,54 @@ void material_entry_info(MaterialEntry* entry,
 }
 
 void init_material_table() {
-    const uint64_t pawn = pack_phase_values(80, 90, 110, 125, 93, 100);
-    const uint64_t knight = pack_phase_values(265, 280, 320, 355, 313, 325);
-    const uint64_t bishop = pack_phase_values(280, 295, 325, 360, 321, 325);
-    const uint64_t bishop_pair = pack_phase_values(35, 40, 50, 55, 42, 50);
-    const uint64_t rook = pack_phase_values(405, 450, 550, 610, 491, 500);
-    const uint64_t queen = pack_phase_values(800, 875, 1025, 1150, 995, 975);
-    constexpr uint64_t ROOK_PAIR = lanes(32, 40, 56, 64);
-    constexpr uint64_t HEAVY_PAIR = lanes(16, 20, 28, 32);
-    constexpr uint64_t MINOR_MAJORITY = lanes(40, 30, 20, 10);
-    constexpr uint64_t ROOK_PER_PAWN = lanes(10, 8, 4, 0);
-    constexpr uint64_t KNIGHT_PER_PAWN = lanes(0, 4, 8, 10);
+    PhaseValues v;
+    v.pawn = pack_phase_values(80, 90, 110, 125, 93, 100);
+    v.knight = pack_phase_values(265, 280, 320, 355, 313, 325);
+    v.bishop = pack_phase_values(280, 295, 325, 360, 321, 325);
+    v.bishop_pair = pack_phase_values(35, 40, 50, 55, 42, 50);
+    v.rook = pack_phase_values(405, 450, 550, 610, 491, 500);
+    v.queen = pack_phase_values(800, 875, 1025, 1150, 995, 975);
 
-    // Index order: Black's pawns are the most significant digit, White's knights the least.
-    // The lane sum is built up loop by loop, each term added at the loop of its last count;
-    // sums modulo 2^64 do not depend on the order of the terms.
-    MaterialEntry* entry = material_table;
-    for (int bP = 0; bP <= 8; ++bP) {
-    const uint64_t sum_bP = times(-bP, pawn);
-    for (int wP = 0; wP <= 8; ++wP) {
-    const uint64_t sum_wP = sum_bP + times(wP, pawn);
-    for (int bQ = 0; bQ <= 1; ++bQ) {
-    const uint64_t sum_bQ = sum_wP - times(bQ, queen);
-    for (int wQ = 0; wQ <= 1; ++wQ) {
-    const uint64_t sum_wQ = sum_bQ + times(wQ, queen);
-    for (int bR = 0; bR <= 2; ++bR) {
-    uint64_t sum_bR = sum_wQ - times(bR, rook);
-    if (bR == 2)
-        sum_bR += ROOK_PAIR;
-    if (bR + bQ > 1)
-        sum_bR += HEAVY_PAIR;
-    // Rooks gain and knights lose as pawns leave the board.
-    sum_bR += times((bP - 5) * bR, ROOK_PER_PAWN);
-    for (int wR = 0; wR <= 2; ++wR) {
-    uint64_t sum_wR = sum_bR + times(wR, rook);
-    if (wR == 2)
-        sum_wR -= ROOK_PAIR;
-    if (wR + wQ > 1)
-        sum_wR -= HEAVY_PAIR;
-    sum_wR -= times((wP - 5) * wR, ROOK_PER_PAWN);
-    for (int bBd = 0; bBd <= 1; ++bBd)
-    for (int wBd = 0; wBd <= 1; ++wBd)
-    for (int bBl = 0; bBl <= 1; ++bBl)
-    for (int wBl = 0; wBl <= 1; ++wBl) {
-    const int wB = wBl + wBd, bB = bBl + bBd;
-    const uint64_t sum_B = sum_wR + times(wB - bB, bishop) + times(wB / 2 - bB / 2, bishop_pair);
-    for (int bN = 0; bN <= 2; ++bN) {
-    const uint64_t sum_bN = sum_B - times(bN, knight) - times((bP - 5) * bN, KNIGHT_PER_PAWN);
-    for (int wN = 0; wN <= 2; ++wN, ++entry) {
-        uint64_t sum = sum_bN + times(wN, knight) + times((wP - 5) * wN, KNIGHT_PER_PAWN);
-        if (wN + wB > bN + bB)
-            sum += MINOR_MAJORITY;
-        else if (wN + wB < bN + bB)
-            sum -= MINOR_MAJORITY;
+    piece_facts.few_pieces_count = 0;
+    for (int combo = 0; combo < PIECE_COMBINATIONS; ++combo)
+        gather_piece_facts(combo, v);
 
-        int lane[4];
-        read_lanes(sum, lane);
-        const int phase = wN + bN + wB + bB + 3 * (wR + bR) + 6 * (wQ + bQ);
-        const int b = blend_phase4(lane[0], lane[1], lane[2], lane[3], phase);
-        const int tenths = b >= 1 ? scale_class(wP, wN, wB, wBl, wR, wQ, bP, bN, bB, bBl, bR, bQ)
-                                  : scale_class(bP, bN, bB, bBl, bR, bQ, wP, wN, wB, wBl, wR, wQ);
-        entry->score = int16_t(b * tenths / 10);
-        entry->scale = uint8_t(draw_scale(wP, wN, wB, wBl, wR, wQ, bP, bN, bB, bBl, bR, bQ));
-        if (wN + wB + wR + wQ >= 2 && bN + bB + bR + bQ >= 2) {
-            // Every flag but the may-null pair and every slot ask for a side with at most
-            // one piece.
-            entry->flags = MAT_WHITE_MAY_NULL | MAT_BLACK_MAY_NULL;
-            entry->scorer = SLOT_NONE;
-        } else if (pawn_class(wP) == wP && pawn_class(bP) == bP) {
-            flags_and_slot(entry, wP, wN, wB, wBl, wR, wQ, bP, bN, bB, bBl, bR, bQ);
-        } else {
-            // Flags and slot tell pawn counts apart only by their class: copy them from the
-            // entry of the class's own count, which lies earlier in the walk.
-            const MaterialEntry& same =
-                entry[-MATERIAL_WEIGHT_WHITE_PAWN * (wP - pawn_class(wP)) -
-                      MATERIAL_WEIGHT_BLACK_PAWN * (bP - pawn_class(bP))];
-            entry->flags = same.flags;
-            entry->scorer = same.scorer;
+    // Index order: one row per pair of pawn counts, Black's pawns the most significant digit.
+    MaterialEntry* row = material_table;
+    for (int bP = 0; bP <= 8; ++bP)
+        for (int wP = 0; wP <= 8; ++wP, row += PIECE_COMBINATIONS) {
+            // The pawn part of the lane sum for each count of knights and rooks.
+            uint64_t pawn_sum[81];
+            for (int bR = 0; bR <= 2; ++bR)
+                for (int bN = 0; bN <= 2; ++bN)
+                    for (int wR = 0; wR <= 2; ++wR)
+                        for (int wN = 0; wN <= 2; ++wN)
+                            pawn_sum[wN + 3 * wR + 9 * bN + 27 * bR] =
+                                times(wP - bP, v.pawn) + times(bP * bR - wP * wR, ROOK_PER_PAWN) +
+                                times(wP * wN - bP * bN, KNIGHT_PER_PAWN);
+            // The scale class with either side as the strong one.
+            const uint8_t* strong_class[2] = {
+                wP >= 2 ? piece_facts.tens : piece_facts.class_white_strong[wP][bP > 0],
+                bP >= 2 ? piece_facts.tens : piece_facts.class_black_strong[bP][wP > 0]};
+            const int most_pawns = wP > bP ? wP : bP;
+
+            for (int combo = 0; combo < PIECE_COMBINATIONS; ++combo) {
+                int lane[4];
+                read_lanes(piece_facts.piece_sum[combo] + pawn_sum[piece_facts.pawn_group[combo]],
+                           lane);
+                const int8_t* weight = piece_facts.blend_weight[combo];
+                const int b = (weight[0] * lane[0] + weight[1] * lane[1] + weight[2] * lane[2] +
+                               weight[3] * lane[3]) / 16;
+                const int tenths = strong_class[b < 1][combo];
+                MaterialEntry* entry = row + combo;
+                entry->score = int16_t(b * tenths / 10);
+                entry->scale = uint8_t(piece_facts.scale_base[combo] +
+                                       piece_facts.scale_per_pawn[combo] * most_pawns);
+                entry->flags = MAT_WHITE_MAY_NULL | MAT_BLACK_MAY_NULL;
+                entry->scorer = SLOT_NONE;
+            }
+            fill_few_piece_flags(row, wP, bP);
         }
-    }}}}}}}}}
 }
 
 int material_balance() {

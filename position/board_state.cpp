@@ -74,21 +74,26 @@ void init_memory() {
     node_count = 0;
     null_move_count = 0;
 
+    // The block comes cleared from its zeroing allocation (see alloc_pawn_hash).
     pawn_hash = alloc_pawn_hash();
-    std::memset(static_cast<void*>(pawn_hash), 0, PAWN_HASH_BYTES);
     std::memset(key_history, 0, sizeof key_history);
     reset_history_table();
     clear_gain_table();
 }
 
+// A zeroed block, 64-byte aligned. calloc takes a block this large straight from the system as
+// fresh zero pages, so nothing is written at start-up and each page is only touched when the
+// search first uses it; 63 spare bytes leave room to round the start up to the alignment. The
+// block lives as long as the program, so the unaligned start is never needed again.
 PawnEntry* alloc_pawn_hash() {
-    void* block = std::aligned_alloc(64, PAWN_HASH_BYTES);
+    void* block = std::calloc(1, PAWN_HASH_BYTES + 63);
     if (block == nullptr) {
         std::printf("Cannot to allocate memory\n");
         std::fflush(stdout);
         std::exit(0);
     }
-    return static_cast<PawnEntry*>(block);
+    const uintptr_t aligned = (reinterpret_cast<uintptr_t>(block) + 63) & ~uintptr_t(63);
+    return reinterpret_cast<PawnEntry*>(aligned);
 }
 
 void new_game() {

@@ -101,6 +101,19 @@ Bitboard relevant_mask(int s, const int (*directions)[2]) {
     return mask;
 }
 
+// The squares from s in one direction up to the edge of the board, s excluded: the walk of
+// slider_attacks on an empty board.
+Bitboard ray_to_edge(int s, const int direction[2]) {
+    Bitboard ray = 0;
+    int df = direction[0], dr = direction[1];
+    for (int f = (s & 7) + df, r = (s >> 3) + dr;; f += df, r += dr) {
+        if (df && (f < 0 || f > 7)) break;
+        if (dr && (r < 0 || r > 7)) break;
+        ray |= square_bit[r * 8 + f];
+    }
+    return ray;
+}
+
 }  // namespace
 
 Bitboard slider_attacks(int s, Bitboard occupied, const int (*directions)[2]) {
@@ -119,6 +132,17 @@ Bitboard slider_attacks(int s, Bitboard occupied, const int (*directions)[2]) {
 
 void build_magic_table(const MagicMultiplier* multipliers, Bitboard* attacks, int32_t* offsets,
                        Bitboard* masks, const uint8_t* shifts, const int (*directions)[2]) {
+    // The attack sets come from the empty-board rays rather than a walk per subset: a ray up to
+    // and including its first occupied square is the whole ray minus the same ray continued
+    // from that square, which is exactly what slider_attacks walks. The first occupied square
+    // is the lowest one on rays that raise the square number and the highest on the others.
+    Bitboard rays[4][64];
+    bool rising[4];
+    for (int d = 0; d < 4; d++) {
+        rising[d] = directions[d][1] * 8 + directions[d][0] > 0;
+        for (int s = 0; s < 64; s++) rays[d][s] = ray_to_edge(s, directions[d]);
+    }
+
     int32_t total = 0;
     for (int s = 0; s < 64; s++) {
         Bitboard mask = masks[s] = relevant_mask(s, directions);
@@ -126,8 +150,14 @@ void build_magic_table(const MagicMultiplier* multipliers, Bitboard* attacks, in
         // Every subset of the mask, from the empty set round to the empty set again.
         Bitboard subset = 0;
         do {
+            Bitboard attack = 0;
+            for (int d = 0; d < 4; d++) {
+                Bitboard ray = rays[d][s], blockers = ray & subset;
+                if (blockers) ray &= ~rays[d][rising[d] ? lsb(blockers) : msb(blockers)];
+                attack |= ray;
+            }
             uint32_t p = uint32_t(subset) * multipliers[s].lo ^ uint32_t(subset >> 32) * multipliers[s].hi;
-            attacks[offsets[s] + int32_t(p >> shifts[s])] = slider_attacks(s, subset, directions);
+            attacks[offsets[s] + int32_t(p >> shifts[s])] = attack;
             subset = (subset - mask) & mask;
         } while (subset);
         total += int32_t(1) << (32 - shifts[s]);
