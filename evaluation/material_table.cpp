@@ -28,25 +28,6 @@ constexpr unsigned SLOT_BISHOP_VS_TWO_PAWNS = 17;
 constexpr unsigned SLOT_OPPOSITE_BISHOPS_TWO_PAWNS = 18;
 constexpr unsigned SLOT_KRP_VS_KB = 19;
 
-// A phase value whose lanes are small and non-negative, packed without scaling.
-constexpr uint64_t lanes(uint64_t l0, uint64_t l1, uint64_t l2, uint64_t l3) {
-    return l0 | l1 << 16 | l2 << 32 | l3 << 48;
-}
-
-// count times a packed phase value, modulo 2^64: a negative lane borrows from the lane above.
-inline uint64_t times(int count, uint64_t packed) { return uint64_t(int64_t(count)) * packed; }
-
-// Reads a lane sum back. Each lane takes back the borrow of the lane below by looking at that
-// lane's decoded sign only, so a borrow that a negative lane passed on through a zero lane is
-// never returned (lanes -6, 0, 68 read as -6, 0, 67): the table's values are defined by this
-// reading.
-inline void read_lanes(uint64_t sum, int lane[4]) {
-    lane[0] = int16_t(uint16_t(sum));
-    lane[1] = int16_t(uint16_t((sum >> 16) + ((sum >> 15) & 1)));
-    lane[2] = int16_t(uint16_t((sum >> 32) + (lane[1] < 0 ? 1 : 0)));
-    lane[3] = int16_t(uint16_t((sum >> 48) + (lane[2] < 0 ? 1 : 0)));
-}
-
 // Tenths of the material score an entry keeps: s* counts are the strong side's, w* the weak's.
 inline int scale_class(int sP, int sN, int sB, int sBl, int sR, int sQ,
                        int wP, int wN, int wB, int wBl, int wR, int wQ) {
@@ -344,12 +325,32 @@ constexpr int pawn_class(int pawns) { return pawns <= 3 ? pawns : pawns <= 4 ? 3
 // rows of this many entries, one row per pair of pawn counts.
 constexpr int PIECE_COMBINATIONS = MATERIAL_WEIGHT_WHITE_PAWN;
 
-// The pawn-free terms of the lane sum and the pawn-free rules of an entry, gathered once per
-// piece combination so that the walk over the 81 rows only looks them up:
-// - lane sum: every term is linear in the pawn counts, modulo 2^64 like the sum itself, so a
-//   sum splits exactly into a part of the pieces alone (piece_sum, which takes the -5 of the
-//   rook-pawn and knight-pawn terms) and a part per pawn whose factors depend only on the
-//   counts of knights and rooks (pawn_group, one of 81);
+// Lane k of a phase value (k = 0..3: phase 32, 24, 8, 0); every packed lane is non-negative.
+constexpr int lane_of(uint64_t packed, int k) { return int((packed >> (16 * k)) & 0xffff); }
+
+// The terms of the lane sum that are not a piece value times a count, lane by lane.
+constexpr int ROOK_PAIR[4] = {32, 40, 56, 64};
+constexpr int HEAVY_PAIR[4] = {16, 20, 28, 32};
+constexpr int MINOR_MAJORITY[4] = {40, 30, 20, 10};
+// Rooks gain and knights lose as pawns leave the board.
+constexpr int ROOK_PER_PAWN[4] = {10, 8, 4, 0};
+constexpr int KNIGHT_PER_PAWN[4] = {0, 4, 8, 10};
+
+// The lane sum is defined on the packed word: the terms are added modulo 2^64, a negative lane
+// borrowing from the lane above, and read back lane by lane, each lane taking back the borrow
+// of the lane below by looking at that lane's decoded sign only. With the plain sums t0..t3 of
+// each lane's terms (always far inside 16 bits, below 10,000 in size) that reading comes to:
+//   lane 0 = t0, lane 1 = t1 (bit 15 returns exactly the borrow of a negative t0),
+//   lane 2 = t2 - 1 when t1 = 0 and t0 < 0 (the borrow passed on through a zero lane 1 is
+//            never returned: lanes -6, 0, 68 read as -6, 0, 67), else t2,
+//   lane 3 = t3 - 1 when t2 = 0 and t1 < 0, else t3.
+// So the builder keeps the four lanes apart in 16-bit arrays, where a row of entries is plain
+// arithmetic that the compiler can run on several entries at once.
+//
+// What an entry needs from its piece counts alone is gathered once per piece combination, so
+// that the walk over the 81 rows only looks it up:
+// - lanes: every term is linear in the pawn counts, so t_k = piece_lane + wP * per_white_pawn
+//   + bP * per_black_pawn (piece_lane takes the -5 of the rook-pawn and knight-pawn terms);
 // - interpolation: blend_phase4's three ranges as one weighted sum of the four lanes over 16,
 //   the weights of the ranges that divide by 8 doubled (truncating 2n/16 is truncating n/8);
 // - scale class: it looks at the strong side's pawns only as 0, 1 or more (more always gives
@@ -360,12 +361,13 @@ constexpr int PIECE_COMBINATIONS = MATERIAL_WEIGHT_WHITE_PAWN;
 // - flags and slot: only a combination where a side has at most one piece has flags other
 //   than both may-null bits or a slot (few_pieces lists them).
 struct PieceFacts {
-    uint64_t piece_sum[PIECE_COMBINATIONS];
-    uint8_t pawn_group[PIECE_COMBINATIONS]; // wN + 3 wR + 9 bN + 27 bR
-    int8_t blend_weight[PIECE_COMBINATIONS][4];
+    int16_t piece_lane[4][PIECE_COMBINATIONS];
+    int16_t per_white_pawn[4][PIECE_COMBINATIONS];
+    int16_t per_black_pawn[4][PIECE_COMBINATIONS];
+    int16_t blend_weight[4][PIECE_COMBINATIONS];
     uint8_t class_white_strong[2][2][PIECE_COMBINATIONS]; // [White's pawns][Black has pawns]
     uint8_t class_black_strong[2][2][PIECE_COMBINATIONS]; // [Black's pawns][White has pawns]
-    uint8_t tens[PIECE_COMBINATIONS];                     // the class of two or more strong pawns
+    uint8_t tens[PIECE_COMBINATIONS]; // the class of two or more strong pawns
     uint8_t scale_base[PIECE_COMBINATIONS];
     int8_t scale_per_pawn[PIECE_COMBINATIONS];
     uint16_t few_pieces[PIECE_COMBINATIONS];
@@ -399,43 +401,33 @@ struct PhaseValues {
     uint64_t pawn, knight, bishop, bishop_pair, rook, queen;
 };
 
-constexpr uint64_t ROOK_PAIR = lanes(32, 40, 56, 64);
-constexpr uint64_t HEAVY_PAIR = lanes(16, 20, 28, 32);
-constexpr uint64_t MINOR_MAJORITY = lanes(40, 30, 20, 10);
-// Rooks gain and knights lose as pawns leave the board.
-constexpr uint64_t ROOK_PER_PAWN = lanes(10, 8, 4, 0);
-constexpr uint64_t KNIGHT_PER_PAWN = lanes(0, 4, 8, 10);
-
 void gather_piece_facts(int combo, const PhaseValues& v) {
     const PieceCounts c = piece_counts(combo);
     const int wN = c.wN, bN = c.bN, wB = c.wB(), bB = c.bB(), wBl = c.wBl, bBl = c.bBl;
     const int wR = c.wR, bR = c.bR, wQ = c.wQ, bQ = c.bQ;
+    const int minor_majority = (wN + wB > bN + bB) - (wN + wB < bN + bB);
 
-    uint64_t sum = times(wN - bN, v.knight) + times(wB - bB, v.bishop) +
-                   times(wB / 2 - bB / 2, v.bishop_pair) + times(wR - bR, v.rook) +
-                   times(wQ - bQ, v.queen);
-    if (wR == 2)
-        sum -= ROOK_PAIR;
-    if (bR == 2)
-        sum += ROOK_PAIR;
-    if (wR + wQ > 1)
-        sum -= HEAVY_PAIR;
-    if (bR + bQ > 1)
-        sum += HEAVY_PAIR;
-    if (wN + wB > bN + bB)
-        sum += MINOR_MAJORITY;
-    else if (wN + wB < bN + bB)
-        sum -= MINOR_MAJORITY;
-    sum += times(5 * wR - 5 * bR, ROOK_PER_PAWN) + times(5 * bN - 5 * wN, KNIGHT_PER_PAWN);
-    piece_facts.piece_sum[combo] = sum;
-    piece_facts.pawn_group[combo] = uint8_t(wN + 3 * wR + 9 * bN + 27 * bR);
+    for (int k = 0; k < 4; ++k) {
+        const int piece_lane =
+            (wN - bN) * lane_of(v.knight, k) + (wB - bB) * lane_of(v.bishop, k) +
+            (wB / 2 - bB / 2) * lane_of(v.bishop_pair, k) + (wR - bR) * lane_of(v.rook, k) +
+            (wQ - bQ) * lane_of(v.queen, k) + ((bR == 2) - (wR == 2)) * ROOK_PAIR[k] +
+            ((bR + bQ > 1) - (wR + wQ > 1)) * HEAVY_PAIR[k] + minor_majority * MINOR_MAJORITY[k] +
+            5 * (wR - bR) * ROOK_PER_PAWN[k] + 5 * (bN - wN) * KNIGHT_PER_PAWN[k];
+        piece_facts.piece_lane[k][combo] = int16_t(piece_lane);
+        piece_facts.per_white_pawn[k][combo] =
+            int16_t(lane_of(v.pawn, k) - wR * ROOK_PER_PAWN[k] + wN * KNIGHT_PER_PAWN[k]);
+        piece_facts.per_black_pawn[k][combo] =
+            int16_t(-lane_of(v.pawn, k) + bR * ROOK_PER_PAWN[k] - bN * KNIGHT_PER_PAWN[k]);
+    }
 
     const int phase = wN + bN + wB + bB + 3 * (wR + bR) + 6 * (wQ + bQ);
-    int8_t* weight = piece_facts.blend_weight[combo];
-    weight[0] = int8_t(phase >= 25 ? 2 * (phase - 24) : 0);
-    weight[1] = int8_t(phase >= 25 ? 2 * (32 - phase) : phase >= 9 ? phase - 8 : 0);
-    weight[2] = int8_t(phase >= 25 ? 0 : phase >= 9 ? 24 - phase : 2 * phase);
-    weight[3] = int8_t(phase >= 9 ? 0 : 2 * (8 - phase));
+    piece_facts.blend_weight[0][combo] = int16_t(phase >= 25 ? 2 * (phase - 24) : 0);
+    piece_facts.blend_weight[1][combo] =
+        int16_t(phase >= 25 ? 2 * (32 - phase) : phase >= 9 ? phase - 8 : 0);
+    piece_facts.blend_weight[2][combo] =
+        int16_t(phase >= 25 ? 0 : phase >= 9 ? 24 - phase : 2 * phase);
+    piece_facts.blend_weight[3][combo] = int16_t(phase >= 9 ? 0 : 2 * (8 - phase));
 
     for (int strong_pawns = 0; strong_pawns <= 1; ++strong_pawns)
         for (int weak_pawns = 0; weak_pawns <= 1; ++weak_pawns) {
@@ -453,6 +445,59 @@ void gather_piece_facts(int combo, const PhaseValues& v) {
 
     if (wN + wB + wR + wQ <= 1 || bN + bB + bR + bQ <= 1)
         piece_facts.few_pieces[piece_facts.few_pieces_count++] = uint16_t(combo);
+}
+
+// One row of entries in the making, field by field.
+struct RowFields {
+    int16_t score[PIECE_COMBINATIONS];
+    uint8_t scale[PIECE_COMBINATIONS];
+};
+
+// Score (before the scale class) and scale of every entry of the row of pawn counts wP, bP.
+// The lanes and their products with the pawn counts fit 16 bits; only the weighted sum needs
+// 32.
+void blend_row(RowFields& out, int wP, int bP) {
+    const PieceFacts& f = piece_facts;
+    const int16_t white_pawns = int16_t(wP), black_pawns = int16_t(bP);
+    const int8_t most_pawns = int8_t(wP > bP ? wP : bP);
+    for (int combo = 0; combo < PIECE_COMBINATIONS; ++combo) {
+        int16_t t[4];
+        for (int k = 0; k < 4; ++k)
+            t[k] = int16_t(f.piece_lane[k][combo] + white_pawns * f.per_white_pawn[k][combo] +
+                           black_pawns * f.per_black_pawn[k][combo]);
+        const int16_t lane2 = int16_t(t[2] - ((t[1] == 0) & (t[0] < 0)));
+        const int16_t lane3 = int16_t(t[3] - ((t[2] == 0) & (t[1] < 0)));
+        const int n = f.blend_weight[0][combo] * t[0] + f.blend_weight[1][combo] * t[1] +
+                      f.blend_weight[2][combo] * lane2 + f.blend_weight[3][combo] * lane3;
+        out.score[combo] = int16_t(n / 16);
+        out.scale[combo] = uint8_t(f.scale_base[combo] + f.scale_per_pawn[combo] * most_pawns);
+    }
+}
+
+// The scale class applied to a blended row. Not needed when both sides have two pawns or
+// more: then whichever side is strong keeps ten tenths and the score is the blend itself.
+void scale_row(RowFields& out, int wP, int bP) {
+    const uint8_t* white_strong =
+        wP >= 2 ? piece_facts.tens : piece_facts.class_white_strong[wP][bP > 0];
+    const uint8_t* black_strong =
+        bP >= 2 ? piece_facts.tens : piece_facts.class_black_strong[bP][wP > 0];
+    for (int combo = 0; combo < PIECE_COMBINATIONS; ++combo) {
+        const int b = out.score[combo];
+        const int tenths = b >= 1 ? white_strong[combo] : black_strong[combo];
+        out.score[combo] = int16_t(b * tenths / 10);
+    }
+}
+
+// Stores a finished row; flags and slot as for combinations with at least two pieces on each
+// side (fill_few_piece_flags sets the others).
+void store_row(MaterialEntry* row, const RowFields& fields) {
+    for (int combo = 0; combo < PIECE_COMBINATIONS; ++combo) {
+        MaterialEntry& entry = row[combo];
+        entry.score = fields.score[combo];
+        entry.scale = fields.scale[combo];
+        entry.flags = MAT_WHITE_MAY_NULL | MAT_BLACK_MAY_NULL;
+        entry.scorer = SLOT_NONE;
+    }
 }
 
 // Flags and slots of one row, for the combinations where a side has at most one piece. They
@@ -515,39 +560,14 @@ void init_material_table() {
         gather_piece_facts(combo, v);
 
     // Index order: one row per pair of pawn counts, Black's pawns the most significant digit.
+    static RowFields fields;
     MaterialEntry* row = material_table;
     for (int bP = 0; bP <= 8; ++bP)
         for (int wP = 0; wP <= 8; ++wP, row += PIECE_COMBINATIONS) {
-            // The pawn part of the lane sum for each count of knights and rooks.
-            uint64_t pawn_sum[81];
-            for (int bR = 0; bR <= 2; ++bR)
-                for (int bN = 0; bN <= 2; ++bN)
-                    for (int wR = 0; wR <= 2; ++wR)
-                        for (int wN = 0; wN <= 2; ++wN)
-                            pawn_sum[wN + 3 * wR + 9 * bN + 27 * bR] =
-                                times(wP - bP, v.pawn) + times(bP * bR - wP * wR, ROOK_PER_PAWN) +
-                                times(wP * wN - bP * bN, KNIGHT_PER_PAWN);
-            // The scale class with either side as the strong one.
-            const uint8_t* strong_class[2] = {
-                wP >= 2 ? piece_facts.tens : piece_facts.class_white_strong[wP][bP > 0],
-                bP >= 2 ? piece_facts.tens : piece_facts.class_black_strong[bP][wP > 0]};
-            const int most_pawns = wP > bP ? wP : bP;
-
-            for (int combo = 0; combo < PIECE_COMBINATIONS; ++combo) {
-                int lane[4];
-                read_lanes(piece_facts.piece_sum[combo] + pawn_sum[piece_facts.pawn_group[combo]],
-                           lane);
-                const int8_t* weight = piece_facts.blend_weight[combo];
-                const int b = (weight[0] * lane[0] + weight[1] * lane[1] + weight[2] * lane[2] +
-                               weight[3] * lane[3]) / 16;
-                const int tenths = strong_class[b < 1][combo];
-                MaterialEntry* entry = row + combo;
-                entry->score = int16_t(b * tenths / 10);
-                entry->scale = uint8_t(piece_facts.scale_base[combo] +
-                                       piece_facts.scale_per_pawn[combo] * most_pawns);
-                entry->flags = MAT_WHITE_MAY_NULL | MAT_BLACK_MAY_NULL;
-                entry->scorer = SLOT_NONE;
-            }
+            blend_row(fields, wP, bP);
+            if (wP < 2 || bP < 2)
+                scale_row(fields, wP, bP);
+            store_row(row, fields);
             fill_few_piece_flags(row, wP, bP);
         }
 }
