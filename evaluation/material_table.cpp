@@ -248,7 +248,7 @@ inline int draw_scale(int wP, int wN, int wB, int wBl, int wR, int wQ,
 }
 
 // Flags and slot, decided with non-short-circuit logic and selects: the conditions change with
-// every step of the builder's walk. Pawn counts matter here only by pawn_class.
+// every piece combination. Pawn counts matter here only by pawn_class.
 inline void flags_and_slot(MaterialEntry* entry, int wP, int wN, int wB, int wBl, int wR, int wQ,
                            int bP, int bN, int bB, int bBl, int bR, int bQ) {
     const int w_pieces = wN + wB + wR + wQ, b_pieces = bN + bB + bR + bQ;
@@ -317,9 +317,11 @@ inline void flags_and_slot(MaterialEntry* entry, int wP, int wN, int wB, int wBl
     entry->scorer = uint8_t(slot);
 }
 
-// The pawn counts that flags and slots tell apart: 0, 1, 2, 3 to 4, and 5 or more. Each class
-// is named by its smallest count.
-constexpr int pawn_class(int pawns) { return pawns <= 3 ? pawns : pawns <= 4 ? 3 : 5; }
+// The pawn counts that flags and slots tell apart: 0, 1, 2, 3 to 4, and 5 or more, numbered
+// 0..4; PAWN_CLASS_COUNT is the smallest count of each class.
+constexpr int PAWN_CLASSES = 5;
+constexpr int PAWN_CLASS_COUNT[PAWN_CLASSES] = {0, 1, 2, 3, 5};
+constexpr int pawn_class(int pawns) { return pawns <= 3 ? pawns : pawns <= 4 ? 3 : 4; }
 
 // Combinations of the piece digits alone (knights to queens): the pawn digits count whole
 // rows of this many entries, one row per pair of pawn counts.
@@ -359,7 +361,18 @@ constexpr int KNIGHT_PER_PAWN[4] = {0, 4, 8, 10};
 // - draw scale: its rule is chosen by the pieces alone and every rule is linear in the larger
 //   pawn count m, so its value at m = 0 and its step per pawn give it for every m;
 // - flags and slot: only a combination where a side has at most one piece has flags other
-//   than both may-null bits or a slot (few_pieces lists them).
+//   than both may-null bits or a slot (few_pieces lists them), and they tell pawn counts apart
+//   only by pawn_class, so the 25 pairs of classes cover every row.
+// A side has at most one piece in 6 of its 72 combinations: none, a knight, a bishop of either
+// colour, a rook or a queen.
+constexpr int FEW_PIECE_COMBINATIONS = 2 * 6 * 72 - 6 * 6;
+
+struct FewPieces {
+    uint16_t combo;
+    uint8_t flags[PAWN_CLASSES][PAWN_CLASSES]; // [White's pawn class][Black's pawn class]
+    uint8_t scorer[PAWN_CLASSES][PAWN_CLASSES];
+};
+
 struct PieceFacts {
     int16_t piece_lane[4][PIECE_COMBINATIONS];
     int16_t per_white_pawn[4][PIECE_COMBINATIONS];
@@ -370,7 +383,7 @@ struct PieceFacts {
     uint8_t tens[PIECE_COMBINATIONS]; // the class of two or more strong pawns
     uint8_t scale_base[PIECE_COMBINATIONS];
     int8_t scale_per_pawn[PIECE_COMBINATIONS];
-    uint16_t few_pieces[PIECE_COMBINATIONS];
+    FewPieces few_pieces[FEW_PIECE_COMBINATIONS];
     int few_pieces_count;
 };
 PieceFacts piece_facts;
@@ -443,8 +456,18 @@ void gather_piece_facts(int combo, const PhaseValues& v) {
     piece_facts.scale_base[combo] = uint8_t(no_pawns);
     piece_facts.scale_per_pawn[combo] = int8_t(one_pawn - no_pawns);
 
-    if (wN + wB + wR + wQ <= 1 || bN + bB + bR + bQ <= 1)
-        piece_facts.few_pieces[piece_facts.few_pieces_count++] = uint16_t(combo);
+    if (wN + wB + wR + wQ <= 1 || bN + bB + bR + bQ <= 1) {
+        FewPieces& few = piece_facts.few_pieces[piece_facts.few_pieces_count++];
+        few.combo = uint16_t(combo);
+        for (int white_class = 0; white_class < PAWN_CLASSES; ++white_class)
+            for (int black_class = 0; black_class < PAWN_CLASSES; ++black_class) {
+                MaterialEntry entry;
+                flags_and_slot(&entry, PAWN_CLASS_COUNT[white_class], wN, wB, wBl, wR, wQ,
+                               PAWN_CLASS_COUNT[black_class], bN, bB, bBl, bR, bQ);
+                few.flags[white_class][black_class] = entry.flags;
+                few.scorer[white_class][black_class] = entry.scorer;
+            }
+    }
 }
 
 // One row of entries in the making, field by field.
@@ -500,22 +523,13 @@ void store_row(MaterialEntry* row, const RowFields& fields) {
     }
 }
 
-// Flags and slots of one row, for the combinations where a side has at most one piece. They
-// tell pawn counts apart only by pawn_class: a row of other counts copies them from the row of
-// its classes' own counts, which lies earlier in the walk.
+// Flags and slots of one row, for the combinations where a side has at most one piece.
 void fill_few_piece_flags(MaterialEntry* row, int wP, int bP) {
-    const int same_row_back = MATERIAL_WEIGHT_WHITE_PAWN * (wP - pawn_class(wP)) +
-                              MATERIAL_WEIGHT_BLACK_PAWN * (bP - pawn_class(bP));
+    const int white_class = pawn_class(wP), black_class = pawn_class(bP);
     for (int i = 0; i < piece_facts.few_pieces_count; ++i) {
-        MaterialEntry* entry = row + piece_facts.few_pieces[i];
-        if (same_row_back == 0) {
-            const PieceCounts c = piece_counts(piece_facts.few_pieces[i]);
-            flags_and_slot(entry, wP, c.wN, c.wB(), c.wBl, c.wR, c.wQ, bP, c.bN, c.bB(), c.bBl,
-                           c.bR, c.bQ);
-        } else {
-            entry->flags = entry[-same_row_back].flags;
-            entry->scorer = entry[-same_row_back].scorer;
-        }
+        const FewPieces& few = piece_facts.few_pieces[i];
+        row[few.combo].flags = few.flags[white_class][black_class];
+        row[few.combo].scorer = few.scorer[white_class][black_class];
     }
 }
 
