@@ -119,85 +119,72 @@ inline void tt_write_fresh(TtEntry* e, uint32_t lock, uint8_t flags, int lower_d
     *e = fresh;
 }
 
-// Lower-bound store; flags 0 or TT_PV_LOWER.
+enum class TtBound { LOWER, UPPER };
+
+// The bucket walk the four bound stores share. The first entry of the position that `takes`
+// accepts and whose bound of this kind is no deeper than `depth` gets the bound in place, with
+// the current generation and its flags as (flags & keep_flags) | new_flags. Without one, the
+// bucket's victim becomes a fresh entry holding only this bound, flagged new_flags. A lower
+// bound comes with its move (a move of 0 erases the stored one); an upper bound leaves the
+// entry's move alone.
+template<TtBound B, class Takes>
+inline void tt_store_bound(uint64_t key, Move move, int depth, int score, uint8_t keep_flags,
+                           uint8_t new_flags, Takes takes) {
+    tt_untouched = 0;
+    int stored = tt_score_to_stored(score, current_record->ply);
+    uint32_t lock = tt_lock(key);
+    TtEntry* bucket = tt_bucket(key);
+    for (int i = 0; i < 4; i++) {
+        TtEntry& e = bucket[i];
+        uint8_t& bound_depth = B == TtBound::LOWER ? e.lower_depth : e.upper_depth;
+        if (e.lock == lock && takes(e) && bound_depth <= depth) {
+            bound_depth = uint8_t(depth);
+            if constexpr (B == TtBound::LOWER) {
+                e.move = uint16_t(move & 0x7fff);
+                e.lower_score = int16_t(stored);
+            } else {
+                e.upper_score = int16_t(stored);
+            }
+            e.generation = tt_current_generation();
+            e.flags = uint8_t((e.flags & keep_flags) | new_flags);
+            return;
+        }
+    }
+    if constexpr (B == TtBound::LOWER)
+        tt_write_fresh(tt_victim(bucket), lock, new_flags, depth, move, stored, 0, 0);
+    else
+        tt_write_fresh(tt_victim(bucket), lock, new_flags, 0, 0, 0, depth, stored);
+}
+
+inline constexpr auto tt_not_exact = [](const TtEntry& e) { return !(e.flags & TT_EXACT); };
+
+// Lower-bound store; flags 0 or TT_PV_LOWER, which replace the entry's lower-bound marks
+// (0xf5 keeps all but TT_ALL_LOWER and TT_PV_LOWER).
 inline void tt_store_lower(uint64_t key, Move move, int depth, int score, uint8_t flags) {
-    tt_untouched = 0;
-    int stored = tt_score_to_stored(score, current_record->ply);
-    uint32_t lock = tt_lock(key);
-    TtEntry* bucket = tt_bucket(key);
-    for (int i = 0; i < 4; i++) {
-        TtEntry& e = bucket[i];
-        if (e.lock == lock && !(e.flags & TT_EXACT) && e.lower_depth <= depth) {
-            e.lower_depth = uint8_t(depth);
-            e.move = uint16_t(move & 0x7fff); // a move of 0 erases the stored one
-            e.lower_score = int16_t(stored);
-            e.generation = tt_current_generation();
-            e.flags = uint8_t((e.flags & 0xf5) | flags);
-            return;
-        }
-    }
-    tt_write_fresh(tt_victim(bucket), lock, flags, depth, move, stored, 0, 0);
+    tt_store_bound<TtBound::LOWER>(key, move, depth, score, 0xf5, flags, tt_not_exact);
 }
 
-// Upper-bound store; flags 0 or TT_PV_UPPER. The move of the entry stays.
+// Upper-bound store; flags 0 or TT_PV_UPPER, which replace the entry's upper-bound marks
+// (0xee keeps all but TT_CUT_UPPER and TT_PV_UPPER). The move of the entry stays.
 inline void tt_store_upper(uint64_t key, int depth, int score, uint8_t flags) {
-    tt_untouched = 0;
-    int stored = tt_score_to_stored(score, current_record->ply);
-    uint32_t lock = tt_lock(key);
-    TtEntry* bucket = tt_bucket(key);
-    for (int i = 0; i < 4; i++) {
-        TtEntry& e = bucket[i];
-        if (e.lock == lock && !(e.flags & TT_EXACT) && e.upper_depth <= depth) {
-            e.upper_depth = uint8_t(depth);
-            e.upper_score = int16_t(stored);
-            e.generation = tt_current_generation();
-            e.flags = uint8_t((e.flags & 0xee) | flags);
-            return;
-        }
-    }
-    tt_write_fresh(tt_victim(bucket), lock, flags, 0, 0, 0, depth, stored);
+    tt_store_bound<TtBound::UPPER>(key, 0, depth, score, 0xee, flags, tt_not_exact);
 }
 
-// Upper bound of an expected-cut node that failed low. An exact entry has both depths set
-// and neither cut-node flag, so it is never updated here (nor by tt_store_lower_all).
+// Upper bound of an expected-cut node that failed low: only into an entry without an upper
+// bound or with one of the same kind. An exact entry has both depths set and neither cut-node
+// flag, so it is never updated here (nor by tt_store_lower_all).
 inline void tt_store_upper_cut(uint64_t key, int depth, int score) {
-    tt_untouched = 0;
-    int stored = tt_score_to_stored(score, current_record->ply);
-    uint32_t lock = tt_lock(key);
-    TtEntry* bucket = tt_bucket(key);
-    for (int i = 0; i < 4; i++) {
-        TtEntry& e = bucket[i];
-        if (e.lock == lock && (e.upper_depth == 0 || (e.flags & TT_CUT_UPPER)) &&
-            e.upper_depth <= depth) {
-            e.flags |= TT_CUT_UPPER;
-            e.upper_depth = uint8_t(depth);
-            e.upper_score = int16_t(stored);
-            e.generation = tt_current_generation();
-            return;
-        }
-    }
-    tt_write_fresh(tt_victim(bucket), lock, TT_CUT_UPPER, 0, 0, 0, depth, stored);
+    tt_store_bound<TtBound::UPPER>(key, 0, depth, score, 0xff, TT_CUT_UPPER, [](const TtEntry& e) {
+        return e.upper_depth == 0 || (e.flags & TT_CUT_UPPER);
+    });
 }
 
-// Lower bound of an expected-all node that failed high.
+// Lower bound of an expected-all node that failed high: only into an entry without a lower
+// bound or with one of the same kind.
 inline void tt_store_lower_all(uint64_t key, Move move, int depth, int score) {
-    tt_untouched = 0;
-    int stored = tt_score_to_stored(score, current_record->ply);
-    uint32_t lock = tt_lock(key);
-    TtEntry* bucket = tt_bucket(key);
-    for (int i = 0; i < 4; i++) {
-        TtEntry& e = bucket[i];
-        if (e.lock == lock && (e.lower_depth == 0 || (e.flags & TT_ALL_LOWER)) &&
-            e.lower_depth <= depth) {
-            e.flags |= TT_ALL_LOWER;
-            e.lower_depth = uint8_t(depth);
-            e.move = uint16_t(move & 0x7fff);
-            e.lower_score = int16_t(stored);
-            e.generation = tt_current_generation();
-            return;
-        }
-    }
-    tt_write_fresh(tt_victim(bucket), lock, TT_ALL_LOWER, depth, move, stored, 0, 0);
+    tt_store_bound<TtBound::LOWER>(key, move, depth, score, 0xff, TT_ALL_LOWER, [](const TtEntry& e) {
+        return e.lower_depth == 0 || (e.flags & TT_ALL_LOWER);
+    });
 }
 
 // The deepest lower bound that carries a move gives the hash move; the earliest wins a tie.
