@@ -1,6 +1,7 @@
 // Start-up cost: times each builder the engine runs before it reads input, in this process,
 // then launches the engine program repeatedly and times launch to "uciok".
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -80,23 +81,26 @@ std::string engine_path() {
     return dir + (sizeof(void*) == 4 ? "engine32" : "engine");
 }
 
-// Milliseconds from the launch to the "uciok" line, or a negative value on failure.
+// Milliseconds from the launch to the "uciok" line, or a negative value on failure. The engine
+// is started with posix_spawn: a plain fork of this process, which has by now written the
+// tables and part of a 128 MB transposition table, would copy all of its page tables first
+// and charge that to the engine's start.
 double launch_to_uciok(const std::string& path) {
     int to_engine[2], from_engine[2];
     if (pipe(to_engine) != 0 || pipe(from_engine) != 0) return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, to_engine[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, from_engine[1], STDOUT_FILENO);
+    for (int fd : {to_engine[0], to_engine[1], from_engine[0], from_engine[1]})
+        posix_spawn_file_actions_addclose(&actions, fd);
+    char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+    char* envp[] = {nullptr};
+    pid_t pid;
     Clock::time_point start = Clock::now();
-    pid_t pid = fork();
-    if (pid < 0) return -1;
-    if (pid == 0) {
-        dup2(to_engine[0], STDIN_FILENO);
-        dup2(from_engine[1], STDOUT_FILENO);
-        close(to_engine[0]);
-        close(to_engine[1]);
-        close(from_engine[0]);
-        close(from_engine[1]);
-        execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, envp);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return -1;
     close(to_engine[0]);
     close(from_engine[1]);
     const char uci[] = "uci\n";
