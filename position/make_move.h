@@ -128,53 +128,53 @@ inline int32_t material_delta_on(int code, int sq) {
 // ---------------------------------------------------------------------------------------------
 // Bodies
 
-// The rook of a castling king arriving on king_to (g or c file of the back rank); any other
-// square does nothing. The rook enters the key and the piece-square sum, not the pawn key.
-template <Color Us> inline void castle_rook_body(int king_to, PackedScore& psq, uint64_t& key) {
+// The rook squares of a castling king arriving on king_to (g or c file of the back rank);
+// false for any other square.
+template <Color Us> inline bool castle_rook_squares(int king_to, int& rook_from, int& rook_to) {
     using S = Side<Us>;
-    int rook_from, rook_to;
     if (king_to == S::rel(SQ_G1)) {
         rook_from = S::rel(SQ_H1);
         rook_to = S::rel(SQ_F1);
-    } else if (king_to == S::rel(SQ_C1)) {
+        return true;
+    }
+    if (king_to == S::rel(SQ_C1)) {
         rook_from = S::rel(SQ_A1);
         rook_to = S::rel(SQ_D1);
-    } else {
-        return;
+        return true;
     }
-    board[rook_from] = EMPTY;
-    board[rook_to] = int8_t(S::ROOK);
-    int slot = piece_slot[rook_from];
-    piece_slot[rook_to] = int8_t(slot);
-    piece_list[slot] = int8_t(rook_to);
-    Bitboard both = square_bit[rook_from] | square_bit[rook_to];
+    return false;
+}
+
+// Moves the side's castling rook from one square to the other on the board, in its list slot
+// and in the bitboards (both ways: castling and its unmake).
+template <Color Us> inline void shift_castle_rook(int from, int to) {
+    using S = Side<Us>;
+    board[from] = EMPTY;
+    board[to] = int8_t(S::ROOK);
+    int slot = piece_slot[from];
+    piece_slot[to] = int8_t(slot);
+    piece_list[slot] = int8_t(to);
+    Bitboard both = square_bit[from] | square_bit[to];
     bitboards[S::PIECES] ^= both;
     bitboards[S::ROOK] ^= both;
+}
+
+// The rook of a castling king arriving on king_to; any other square does nothing. The rook
+// enters the key and the piece-square sum, not the pawn key.
+template <Color Us> inline void castle_rook_body(int king_to, PackedScore& psq, uint64_t& key) {
+    using S = Side<Us>;
+    int rook_from, rook_to;
+    if (!castle_rook_squares<Us>(king_to, rook_from, rook_to)) return;
+    shift_castle_rook<Us>(rook_from, rook_to);
     psq = packed_add(psq, packed_sub(piece_square_table[S::ROOK][rook_to],
                                      piece_square_table[S::ROOK][rook_from]));
     key ^= zobrist_piece[S::ROOK][rook_from] ^ zobrist_piece[S::ROOK][rook_to];
 }
 
 template <Color Us> inline void uncastle_rook_body(int king_to) {
-    using S = Side<Us>;
     int rook_from, rook_to;
-    if (king_to == S::rel(SQ_G1)) {
-        rook_from = S::rel(SQ_H1);
-        rook_to = S::rel(SQ_F1);
-    } else if (king_to == S::rel(SQ_C1)) {
-        rook_from = S::rel(SQ_A1);
-        rook_to = S::rel(SQ_D1);
-    } else {
-        return;
-    }
-    board[rook_to] = EMPTY;
-    board[rook_from] = int8_t(S::ROOK);
-    int slot = piece_slot[rook_to];
-    piece_slot[rook_from] = int8_t(slot);
-    piece_list[slot] = int8_t(rook_from);
-    Bitboard both = square_bit[rook_from] | square_bit[rook_to];
-    bitboards[S::PIECES] ^= both;
-    bitboards[S::ROOK] ^= both;
+    if (!castle_rook_squares<Us>(king_to, rook_from, rook_to)) return;
+    shift_castle_rook<Us>(rook_to, rook_from);
 }
 
 // Make m for side Us: pushes the next record and brings every incremental part up to date.
