@@ -8,7 +8,6 @@
 #include <sstream>
 #include <string>
 
-#include "evaluation/attack_maps.h"
 #include "evaluation/evaluation.h"
 #include "position/position.h"
 #include "position/tables.h"
@@ -16,33 +15,11 @@
 #include "search/transposition_table.h"
 #include "tests/support/engine_startup.h"
 
-// Sets up a well-formed FEN as record 0; returns position_ready.
-// Stand-in until the engine's FEN reader lands: fills board and record 0 itself.
+// Sets up a FEN as record 0 through the engine's reader; returns position_ready (0 when the
+// reader refused the text).
 inline int set_position(const char* fen) {
-    std::istringstream in(fen);
-    std::string placement, side, castling, ep;
-    int fifty = 0;
-    in >> placement >> side >> castling >> ep >> fifty;
-    std::memset(board, 0, sizeof board);
-    int sq = 56;
-    for (char c : placement) {
-        if (c == '/') sq -= 16;
-        else if (c >= '1' && c <= '8') sq += c - '0';
-        else board[sq++] = int8_t(piece_letter[(unsigned char)c]);
-    }
-    std::memset(&ply_stack[0], 0, sizeof ply_stack[0]);
-    current_record = &ply_stack[0];
-    white_to_move = side == "w";
-    int rights = 0;
-    for (char c : castling) rights |= c == 'K' ? 1 : c == 'Q' ? 2 : c == 'k' ? 4 : c == 'q' ? 8 : 0;
-    current_record->castling = uint8_t(rights);
-    current_record->ep_square = ep.size() == 2 ? uint8_t((ep[0] - 'a') + 8 * (ep[1] - '1')) : 0;
-    current_record->fifty = int8_t(fifty);
     key_history_index = 0;
-    setup_position_state();
-    // Stand-in until the evaluation driver lands: set-up's evaluation leaves the attack data.
-    start_attack_maps(current_record);
-    compute_attack_info();
+    parse_fen(fen);
     return position_ready;
 }
 
