@@ -410,9 +410,27 @@ PieceCounts piece_counts(int combo) {
     return c;
 }
 
+// The combination with White's and Black's counts exchanged digit by digit. A bishop keeps its
+// square colour: scale_class compares the sides' bishops as they stand, so the class with Black
+// strong is the class with White strong of this combination.
+int colours_exchanged(int combo) {
+    const PieceCounts c = piece_counts(combo);
+    return c.bN * MATERIAL_WEIGHT_WHITE_KNIGHT + c.wN * MATERIAL_WEIGHT_BLACK_KNIGHT +
+           c.bBl * MATERIAL_WEIGHT_WHITE_LIGHT_BISHOP + c.wBl * MATERIAL_WEIGHT_BLACK_LIGHT_BISHOP +
+           c.bBd * MATERIAL_WEIGHT_WHITE_DARK_BISHOP + c.wBd * MATERIAL_WEIGHT_BLACK_DARK_BISHOP +
+           c.bR * MATERIAL_WEIGHT_WHITE_ROOK + c.wR * MATERIAL_WEIGHT_BLACK_ROOK +
+           c.bQ * MATERIAL_WEIGHT_WHITE_QUEEN + c.wQ * MATERIAL_WEIGHT_BLACK_QUEEN;
+}
+
+// The piece phase values, lane by lane.
 struct PhaseValues {
-    uint64_t pawn, knight, bishop, bishop_pair, rook, queen;
+    int pawn[4], knight[4], bishop[4], bishop_pair[4], rook[4], queen[4];
 };
+
+void unpack(uint64_t packed, int lane[4]) {
+    for (int k = 0; k < 4; ++k)
+        lane[k] = lane_of(packed, k);
+}
 
 void gather_piece_facts(int combo, const PhaseValues& v) {
     const PieceCounts c = piece_counts(combo);
@@ -422,16 +440,16 @@ void gather_piece_facts(int combo, const PhaseValues& v) {
 
     for (int k = 0; k < 4; ++k) {
         const int piece_lane =
-            (wN - bN) * lane_of(v.knight, k) + (wB - bB) * lane_of(v.bishop, k) +
-            (wB / 2 - bB / 2) * lane_of(v.bishop_pair, k) + (wR - bR) * lane_of(v.rook, k) +
-            (wQ - bQ) * lane_of(v.queen, k) + ((bR == 2) - (wR == 2)) * ROOK_PAIR[k] +
+            (wN - bN) * v.knight[k] + (wB - bB) * v.bishop[k] +
+            (wB / 2 - bB / 2) * v.bishop_pair[k] + (wR - bR) * v.rook[k] +
+            (wQ - bQ) * v.queen[k] + ((bR == 2) - (wR == 2)) * ROOK_PAIR[k] +
             ((bR + bQ > 1) - (wR + wQ > 1)) * HEAVY_PAIR[k] + minor_majority * MINOR_MAJORITY[k] +
             5 * (wR - bR) * ROOK_PER_PAWN[k] + 5 * (bN - wN) * KNIGHT_PER_PAWN[k];
         piece_facts.piece_lane[k][combo] = int16_t(piece_lane);
         piece_facts.per_white_pawn[k][combo] =
-            int16_t(lane_of(v.pawn, k) - wR * ROOK_PER_PAWN[k] + wN * KNIGHT_PER_PAWN[k]);
+            int16_t(v.pawn[k] - wR * ROOK_PER_PAWN[k] + wN * KNIGHT_PER_PAWN[k]);
         piece_facts.per_black_pawn[k][combo] =
-            int16_t(-lane_of(v.pawn, k) + bR * ROOK_PER_PAWN[k] - bN * KNIGHT_PER_PAWN[k]);
+            int16_t(-v.pawn[k] + bR * ROOK_PER_PAWN[k] - bN * KNIGHT_PER_PAWN[k]);
     }
 
     const int phase = wN + bN + wB + bB + 3 * (wR + bR) + 6 * (wQ + bQ);
@@ -442,13 +460,11 @@ void gather_piece_facts(int combo, const PhaseValues& v) {
         int16_t(phase >= 25 ? 0 : phase >= 9 ? 24 - phase : 2 * phase);
     piece_facts.blend_weight[3][combo] = int16_t(phase >= 9 ? 0 : 2 * (8 - phase));
 
+    // Black as the strong side comes from the colour-exchanged combination afterwards.
     for (int strong_pawns = 0; strong_pawns <= 1; ++strong_pawns)
-        for (int weak_pawns = 0; weak_pawns <= 1; ++weak_pawns) {
+        for (int weak_pawns = 0; weak_pawns <= 1; ++weak_pawns)
             piece_facts.class_white_strong[strong_pawns][weak_pawns][combo] = uint8_t(scale_class(
                 strong_pawns, wN, wB, wBl, wR, wQ, weak_pawns, bN, bB, bBl, bR, bQ));
-            piece_facts.class_black_strong[strong_pawns][weak_pawns][combo] = uint8_t(scale_class(
-                strong_pawns, bN, bB, bBl, bR, bQ, weak_pawns, wN, wB, wBl, wR, wQ));
-        }
     piece_facts.tens[combo] = 10;
 
     const int no_pawns = draw_scale(0, wN, wB, wBl, wR, wQ, 0, bN, bB, bBl, bR, bQ);
@@ -476,7 +492,7 @@ struct RowFields {
     uint8_t scale[PIECE_COMBINATIONS];
 };
 
-// Score (before the scale class) and scale of every entry of the row of pawn counts wP, bP.
+// Score before the scale class, and scale, of every entry of the row of pawn counts wP, bP.
 // The lanes and their products with the pawn counts fit 16 bits; only the weighted sum needs
 // 32.
 void blend_row(RowFields& out, int wP, int bP) {
@@ -497,26 +513,25 @@ void blend_row(RowFields& out, int wP, int bP) {
     }
 }
 
-// The scale class applied to a blended row. Not needed when both sides have two pawns or
-// more: then whichever side is strong keeps ten tenths and the score is the blend itself.
-void scale_row(RowFields& out, int wP, int bP) {
+// Stores a blended row with its scale classes applied; flags and slot as for combinations
+// with at least two pieces on each side (fill_few_piece_flags sets the others). When both
+// sides have two pawns or more (ALL_TENS), whichever side is strong keeps ten tenths and the
+// score is the blend itself.
+template <bool ALL_TENS>
+void store_row(MaterialEntry* row, const RowFields& fields, int wP, int bP) {
     const uint8_t* white_strong =
         wP >= 2 ? piece_facts.tens : piece_facts.class_white_strong[wP][bP > 0];
     const uint8_t* black_strong =
         bP >= 2 ? piece_facts.tens : piece_facts.class_black_strong[bP][wP > 0];
     for (int combo = 0; combo < PIECE_COMBINATIONS; ++combo) {
-        const int b = out.score[combo];
-        const int tenths = b >= 1 ? white_strong[combo] : black_strong[combo];
-        out.score[combo] = int16_t(b * tenths / 10);
-    }
-}
-
-// Stores a finished row; flags and slot as for combinations with at least two pieces on each
-// side (fill_few_piece_flags sets the others).
-void store_row(MaterialEntry* row, const RowFields& fields) {
-    for (int combo = 0; combo < PIECE_COMBINATIONS; ++combo) {
+        const int b = fields.score[combo];
         MaterialEntry& entry = row[combo];
-        entry.score = fields.score[combo];
+        if (ALL_TENS) {
+            entry.score = int16_t(b);
+        } else {
+            const int tenths = b >= 1 ? white_strong[combo] : black_strong[combo];
+            entry.score = int16_t(b * tenths / 10);
+        }
         entry.scale = fields.scale[combo];
         entry.flags = MAT_WHITE_MAY_NULL | MAT_BLACK_MAY_NULL;
         entry.scorer = SLOT_NONE;
@@ -562,16 +577,23 @@ void material_entry_info(MaterialEntry* entry,
 
 void init_material_table() {
     PhaseValues v;
-    v.pawn = pack_phase_values(80, 90, 110, 125, 93, 100);
-    v.knight = pack_phase_values(265, 280, 320, 355, 313, 325);
-    v.bishop = pack_phase_values(280, 295, 325, 360, 321, 325);
-    v.bishop_pair = pack_phase_values(35, 40, 50, 55, 42, 50);
-    v.rook = pack_phase_values(405, 450, 550, 610, 491, 500);
-    v.queen = pack_phase_values(800, 875, 1025, 1150, 995, 975);
+    unpack(pack_phase_values(80, 90, 110, 125, 93, 100), v.pawn);
+    unpack(pack_phase_values(265, 280, 320, 355, 313, 325), v.knight);
+    unpack(pack_phase_values(280, 295, 325, 360, 321, 325), v.bishop);
+    unpack(pack_phase_values(35, 40, 50, 55, 42, 50), v.bishop_pair);
+    unpack(pack_phase_values(405, 450, 550, 610, 491, 500), v.rook);
+    unpack(pack_phase_values(800, 875, 1025, 1150, 995, 975), v.queen);
 
     piece_facts.few_pieces_count = 0;
     for (int combo = 0; combo < PIECE_COMBINATIONS; ++combo)
         gather_piece_facts(combo, v);
+    for (int combo = 0; combo < PIECE_COMBINATIONS; ++combo) {
+        const int exchanged = colours_exchanged(combo);
+        for (int strong_pawns = 0; strong_pawns <= 1; ++strong_pawns)
+            for (int weak_pawns = 0; weak_pawns <= 1; ++weak_pawns)
+                piece_facts.class_black_strong[strong_pawns][weak_pawns][combo] =
+                    piece_facts.class_white_strong[strong_pawns][weak_pawns][exchanged];
+    }
 
     // Index order: one row per pair of pawn counts, Black's pawns the most significant digit.
     static RowFields fields;
@@ -579,9 +601,10 @@ void init_material_table() {
     for (int bP = 0; bP <= 8; ++bP)
         for (int wP = 0; wP <= 8; ++wP, row += PIECE_COMBINATIONS) {
             blend_row(fields, wP, bP);
-            if (wP < 2 || bP < 2)
-                scale_row(fields, wP, bP);
-            store_row(row, fields);
+            if (wP >= 2 && bP >= 2)
+                store_row<true>(row, fields, wP, bP);
+            else
+                store_row<false>(row, fields, wP, bP);
             fill_few_piece_flags(row, wP, bP);
         }
 }
