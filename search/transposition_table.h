@@ -260,8 +260,11 @@ inline TtProbe tt_probe_shallow(uint64_t key, int beta, int depth) {
     return tt_probe_zero_window<TtWindow::SHALLOW>(key, beta, depth, false);
 }
 
-// Zero-window quiescence: any stored bound counts, whatever its depth.
-inline TtProbe tt_probe_quiescence(uint64_t key, int beta) {
+// The quiescence probes: any stored bound counts, whatever its depth. A lower bound cuts at
+// beta or above, an upper bound at alpha or below; in principal-variation quiescence (PV) an
+// exact entry answers at once.
+template<bool PV>
+inline TtProbe tt_probe_quiescence_window(uint64_t key, int alpha, int beta) {
     TtProbe r = tt_no_cutoff();
     int ply = current_record->ply;
     uint32_t lock = tt_lock(key);
@@ -271,38 +274,7 @@ inline TtProbe tt_probe_quiescence(uint64_t key, int beta) {
         if (e.lock != lock) continue;
         tt_take_hash_move(e, r);
         int lower = tt_score_from_stored(e.lower_score, ply);
-        if (e.lower_depth != 0 && lower >= beta) {
-            r.cutoff = 1;
-            r.score = lower;
-            return r;
-        }
-        int upper = tt_score_from_stored(e.upper_score, ply);
-        if (e.upper_depth != 0 && upper < beta) {
-            r.cutoff = 1;
-            r.score = upper;
-            return r;
-        }
-    }
-    return r;
-}
-
-// Principal-variation quiescence: an exact entry answers at once.
-inline TtProbe tt_probe_pv_quiescence(uint64_t key, int alpha, int beta) {
-    TtProbe r = tt_no_cutoff();
-    int ply = current_record->ply;
-    uint32_t lock = tt_lock(key);
-    TtEntry* bucket = tt_bucket(key);
-    for (int i = 0; i < 4; i++) {
-        const TtEntry& e = bucket[i];
-        if (e.lock != lock) continue;
-        tt_take_hash_move(e, r);
-        int lower = tt_score_from_stored(e.lower_score, ply);
-        if (e.flags & TT_EXACT) {
-            r.cutoff = 1;
-            r.score = lower;
-            return r;
-        }
-        if (e.lower_depth != 0 && lower >= beta) {
+        if ((PV && (e.flags & TT_EXACT)) || (e.lower_depth != 0 && lower >= beta)) {
             r.cutoff = 1;
             r.score = lower;
             return r;
@@ -315,6 +287,14 @@ inline TtProbe tt_probe_pv_quiescence(uint64_t key, int alpha, int beta) {
         }
     }
     return r;
+}
+
+// Zero-window quiescence: the window is (beta - 1, beta).
+inline TtProbe tt_probe_quiescence(uint64_t key, int beta) {
+    return tt_probe_quiescence_window<false>(key, beta - 1, beta);
+}
+inline TtProbe tt_probe_pv_quiescence(uint64_t key, int alpha, int beta) {
+    return tt_probe_quiescence_window<true>(key, alpha, beta);
 }
 
 // Principal-variation nodes never cut on the table: they take the hash move with its score,
