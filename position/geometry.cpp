@@ -58,16 +58,6 @@ Bitboard ray(int f, int r, int df, int dr) {
     return b;
 }
 
-// Squares t with a coordinate relation to s: abs(df) in [df_min, df_max], dr in [dr_min, dr_max].
-Bitboard squares_where(int s, int df_min, int df_max, int dr_min, int dr_max) {
-    Bitboard b = 0;
-    for (int t = 0; t < 64; t++) {
-        int df = std::abs(file_of(t) - file_of(s)), dr = rank_of(t) - rank_of(s);
-        if (df >= df_min && df <= df_max && dr >= dr_min && dr <= dr_max) b |= 1ull << t;
-    }
-    return b;
-}
-
 // Unit step from a toward b when they are aligned, else (0, 0).
 bool line_step(int a, int b, int& step_f, int& step_r) {
     int df = file_of(b) - file_of(a), dr = rank_of(b) - rank_of(a);
@@ -126,7 +116,12 @@ void init_bitboards() {
 
     for (int f = 0; f < 8; f++)
         adjacent_files[f] = (f > 0 ? file_mask[f - 1] : 0) | (f < 7 ? file_mask[f + 1] : 0);
-    for (int s = 0; s < 64; s++) adjacent_near[s] = squares_where(s, 1, 1, -2, 2);
+    for (int s = 0; s < 64; s++) {
+        Bitboard near_ranks = 0;
+        for (int r = rank_of(s) - 2; r <= rank_of(s) + 2; r++)
+            if (r >= 0 && r < 8) near_ranks |= rank_mask[r];
+        adjacent_near[s] = adjacent_files[file_of(s)] & near_ranks;
+    }
 
     for (int r = 0; r < 8; r++) {
         ranks_above[r] = ranks_below[r] = 0;
@@ -136,15 +131,19 @@ void init_bitboards() {
         not_ranks_below[r] = ~ranks_below[r];
     }
 
+    // Files times ranks: the neighbour files or the own file, and the ranks above or below s
+    // (the rank tables' complements include the rank of s).
     for (int s = 0; s < 64; s++) {
-        attack_span_white[s] = squares_where(s, 1, 1, 1, 7);
-        attack_span_black[s] = squares_where(s, 1, 1, -7, -1);
-        adjacent_upto_rank[s] = squares_where(s, 1, 1, -7, 0);
-        adjacent_from_rank[s] = squares_where(s, 1, 1, 0, 7);
-        front_span_white[s] = squares_where(s, 0, 0, 1, 7);
-        front_span_black[s] = squares_where(s, 0, 0, -7, -1);
-        passed_mask_white[s] = squares_where(s, 0, 1, 1, 7);
-        passed_mask_black[s] = squares_where(s, 0, 1, -7, -1);
+        int f = file_of(s), r = rank_of(s);
+        Bitboard beside = adjacent_files[f], ahead = ranks_above[r], behind = ranks_below[r];
+        attack_span_white[s] = beside & ahead;
+        attack_span_black[s] = beside & behind;
+        adjacent_upto_rank[s] = beside & not_ranks_above[r];
+        adjacent_from_rank[s] = beside & not_ranks_below[r];
+        front_span_white[s] = file_mask[f] & ahead;
+        front_span_black[s] = file_mask[f] & behind;
+        passed_mask_white[s] = (file_mask[f] | beside) & ahead;
+        passed_mask_black[s] = (file_mask[f] | beside) & behind;
     }
 
     for (int s = 0; s < 64; s++) two_files_left[s] = file_of(s) >= 2 ? square_bit[s - 2] : 0;

@@ -101,65 +101,72 @@ Bitboard relevant_mask(int s, const int (*directions)[2]) {
     return mask;
 }
 
-// The squares from s in one direction up to the edge of the board, s excluded: the walk of
-// slider_attacks on an empty board.
-Bitboard ray_to_edge(int s, const int direction[2]) {
-    Bitboard ray = 0;
+// The attack set along one direction: step from s while on the board (only the coordinate the
+// direction changes is tested), up to and including the first occupied square.
+Bitboard ray_attacks(int s, Bitboard occupied, const int direction[2]) {
+    Bitboard attacks = 0;
     int df = direction[0], dr = direction[1];
     for (int f = (s & 7) + df, r = (s >> 3) + dr;; f += df, r += dr) {
         if (df && (f < 0 || f > 7)) break;
         if (dr && (r < 0 || r > 7)) break;
-        ray |= square_bit[r * 8 + f];
+        attacks |= square_bit[r * 8 + f];
+        if (occupied & square_bit[r * 8 + f]) break;
     }
-    return ray;
+    return attacks;
 }
 
 }  // namespace
 
 Bitboard slider_attacks(int s, Bitboard occupied, const int (*directions)[2]) {
     Bitboard attacks = 0;
-    for (int d = 0; d < 4; d++) {
-        int df = directions[d][0], dr = directions[d][1];
-        for (int f = (s & 7) + df, r = (s >> 3) + dr;; f += df, r += dr) {
-            if (df && (f < 0 || f > 7)) break;
-            if (dr && (r < 0 || r > 7)) break;
-            attacks |= square_bit[r * 8 + f];
-            if (occupied & square_bit[r * 8 + f]) break;
-        }
-    }
+    for (int d = 0; d < 4; d++) attacks |= ray_attacks(s, occupied, directions[d]);
     return attacks;
 }
 
 void build_magic_table(const MagicMultiplier* multipliers, Bitboard* attacks, int32_t* offsets,
                        Bitboard* masks, const uint8_t* shifts, const int (*directions)[2]) {
-    // The attack sets come from the empty-board rays rather than a walk per subset: a ray up to
-    // and including its first occupied square is the whole ray minus the same ray continued
-    // from that square, which is exactly what slider_attacks walks. The first occupied square
-    // is the lowest one on rays that raise the square number and the highest on the others.
-    Bitboard rays[4][64];
-    bool rising[4];
-    for (int d = 0; d < 4; d++) {
-        rising[d] = directions[d][1] * 8 + directions[d][0] > 0;
-        for (int s = 0; s < 64; s++) rays[d][s] = ray_to_edge(s, directions[d]);
-    }
-
     int32_t total = 0;
     for (int s = 0; s < 64; s++) {
         Bitboard mask = masks[s] = relevant_mask(s, directions);
         offsets[s] = total;
-        // Every subset of the mask, from the empty set round to the empty set again.
-        Bitboard subset = 0;
-        do {
-            Bitboard attack = 0;
-            for (int d = 0; d < 4; d++) {
-                Bitboard ray = rays[d][s], blockers = ray & subset;
-                if (blockers) ray &= ~rays[d][rising[d] ? lsb(blockers) : msb(blockers)];
-                attack |= ray;
-            }
-            uint32_t p = uint32_t(subset) * multipliers[s].lo ^ uint32_t(subset >> 32) * multipliers[s].hi;
-            attacks[offsets[s] + int32_t(p >> shifts[s])] = attack;
-            subset = (subset - mask) & mask;
-        } while (subset);
+        // A subset of the mask is one subset of each ray's part of the mask, and the attacks
+        // along a ray depend only on the occupancy of that ray. So every subset is built as a
+        // combination of ray subsets, and its attack set, the union of their attack sets along
+        // their rays, is the set slider_attacks walks for it. The order of the writes does not
+        // matter: the multipliers give an index of its own to every subset whose attack set
+        // differs from the others'.
+        Bitboard ray_subsets[4][64], ray_attack_sets[4][64];
+        int ray_subset_count[4];
+        for (int d = 0; d < 4; d++) {
+            Bitboard part = mask & ray_attacks(s, 0, directions[d]);
+            // Every subset of the part, from the empty set round to the empty set again.
+            Bitboard subset = 0;
+            int n = 0;
+            do {
+                ray_subsets[d][n] = subset;
+                ray_attack_sets[d][n] = ray_attacks(s, subset, directions[d]);
+                n++;
+                subset = (subset - part) & part;
+            } while (subset);
+            ray_subset_count[d] = n;
+        }
+
+        const uint32_t lo = multipliers[s].lo, hi = multipliers[s].hi;
+        const int shift = shifts[s];
+        Bitboard* slice = attacks + total;
+        for (int i0 = 0; i0 < ray_subset_count[0]; i0++)
+            for (int i1 = 0; i1 < ray_subset_count[1]; i1++)
+                for (int i2 = 0; i2 < ray_subset_count[2]; i2++) {
+                    const Bitboard subset012 =
+                        ray_subsets[0][i0] | ray_subsets[1][i1] | ray_subsets[2][i2];
+                    const Bitboard attacks012 =
+                        ray_attack_sets[0][i0] | ray_attack_sets[1][i1] | ray_attack_sets[2][i2];
+                    for (int i3 = 0; i3 < ray_subset_count[3]; i3++) {
+                        const Bitboard subset = subset012 | ray_subsets[3][i3];
+                        const uint32_t p = uint32_t(subset) * lo ^ uint32_t(subset >> 32) * hi;
+                        slice[p >> shift] = attacks012 | ray_attack_sets[3][i3];
+                    }
+                }
         total += int32_t(1) << (32 - shifts[s]);
     }
 }
