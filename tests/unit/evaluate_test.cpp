@@ -35,32 +35,9 @@ struct PositionSpec {
     int fifty;
 };
 
-int piece_of_letter(char c) {
-    const char* letters = "KPNBRQ";
-    for (int i = 0; i < 6; i++) {
-        if (c == letters[i])
-            return WHITE_KING + i;
-        if (c == letters[i] + ('a' - 'A'))
-            return BLACK_KING + i;
-    }
-    return EMPTY;
-}
-
 PositionSpec from_fen(const std::string& fen) {
     PositionSpec s{};
-    size_t i = 0;
-    int rank = 7, file = 0;
-    for (; i < fen.size() && fen[i] != ' '; i++) {
-        const char c = fen[i];
-        if (c == '/') {
-            rank--;
-            file = 0;
-        } else if (c >= '1' && c <= '8') {
-            file += c - '0';
-        } else {
-            s.squares[rank * 8 + file++] = int8_t(piece_of_letter(c));
-        }
-    }
+    size_t i = naive::read_placement(fen, s.squares);
     s.white = fen[++i] == 'w';
     i += 2;
     for (; fen[i] != ' '; i++) {

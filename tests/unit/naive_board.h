@@ -60,9 +60,9 @@ inline int kind_of(int p) { return p > 7 ? p - 7 : p; } // White code of the pie
 
 inline int square_of(const char* name) { return (name[0] - 'a') + 8 * (name[1] - '1'); }
 
-// Sets up a position from FEN (placement, side, castling, en-passant square as written).
-inline void load_fen(const std::string& fen) {
-    std::memset(board, 0, sizeof board);
+// Puts the pieces of a FEN placement (its first field) on `squares` (a1 first); the empty
+// squares it names are left as they are. Returns the index of the character after it.
+inline size_t read_placement(const std::string& fen, int8_t* squares) {
     size_t i = 0;
     int rank = 7, file = 0;
     for (; i < fen.size() && fen[i] != ' '; i++) {
@@ -79,10 +79,17 @@ inline void load_fen(const std::string& fen) {
                 if (c == letters[k]) code = WHITE_KING + k;
                 if (c == letters[k] - 'A' + 'a') code = BLACK_KING + k;
             }
-            board[rank * 8 + file] = int8_t(code);
+            squares[rank * 8 + file] = int8_t(code);
             file++;
         }
     }
+    return i;
+}
+
+// Sets up a position from FEN (placement, side, castling, en-passant square as written).
+inline void load_fen(const std::string& fen) {
+    std::memset(board, 0, sizeof board);
+    size_t i = read_placement(fen, board);
     std::memset(static_cast<void*>(ply_stack), 0, sizeof ply_stack);
     current_record = &ply_stack[0];
     white_to_move = fen[i + 1] == 'w';
