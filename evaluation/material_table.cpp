@@ -519,17 +519,17 @@ void blend_row(RowFields& out, int wP, int bP) {
 // score is the blend itself.
 template <bool ALL_TENS>
 void store_row(MaterialEntry* row, const RowFields& fields, int wP, int bP) {
-    const uint8_t* white_strong =
-        wP >= 2 ? piece_facts.tens : piece_facts.class_white_strong[wP][bP > 0];
-    const uint8_t* black_strong =
-        bP >= 2 ? piece_facts.tens : piece_facts.class_black_strong[bP][wP > 0];
+    // The classes with White (b >= 1) and with Black as the strong side.
+    const uint8_t* const strong_class[2] = {
+        wP >= 2 ? piece_facts.tens : piece_facts.class_white_strong[wP][bP > 0],
+        bP >= 2 ? piece_facts.tens : piece_facts.class_black_strong[bP][wP > 0]};
     for (int combo = 0; combo < PIECE_COMBINATIONS; ++combo) {
         const int b = fields.score[combo];
         MaterialEntry& entry = row[combo];
         if (ALL_TENS) {
             entry.score = int16_t(b);
         } else {
-            const int tenths = b >= 1 ? white_strong[combo] : black_strong[combo];
+            const int tenths = strong_class[b < 1][combo];
             entry.score = int16_t(b * tenths / 10);
         }
         entry.scale = fields.scale[combo];
