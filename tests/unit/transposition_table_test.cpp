@@ -20,6 +20,8 @@ class Tt : public ::testing::Test {
 protected:
     void SetUp() override {
         if (tt_entries != 262144) set_hash_size(4);
+        // Tests write entries directly, which the clear's written-mark does not see.
+        tt_untouched = 0;
         tt_clear();
         record = &ply_stack[10];
         record->ply = 0;
