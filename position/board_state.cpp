@@ -90,7 +90,7 @@ PawnEntry* alloc_pawn_hash() {
     if (block == nullptr) {
         std::printf("Cannot to allocate memory\n");
         std::fflush(stdout);
-        std::exit(0);
+        std::exit(1); // a fatal failure must not report success
     }
     const uintptr_t aligned = (reinterpret_cast<uintptr_t>(block) + 63) & ~uintptr_t(63);
     return reinterpret_cast<PawnEntry*>(aligned);
