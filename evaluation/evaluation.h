@@ -91,8 +91,31 @@ extern EndgameScorer endgame_scorers[ENDGAME_SCORER_SLOTS];
 // through this record; both add their own values to it.
 
 struct EvalTerms {
-    PackedScore acc;       // White-relative accumulator
-    const PawnEntry* pawn; // current pawn entry
+    PackedScore acc = 0;             // White-relative accumulator
+    const PawnEntry* pawn = nullptr; // current pawn entry
+
+    // Squares attacked by the pawns of each side.
+    Bitboard white_pawn_attacks = 0;
+    Bitboard black_pawn_attacks = 0;
+    // Minor-and-rook attack unions: bishops seen through their own queens, knights, rooks seen
+    // through their own rooks and queens. Complete once the piece terms have run.
+    Bitboard white_minor_rook_attacks = 0;
+    Bitboard black_minor_rook_attacks = 0;
+    // Queen attack unions, real occupancy.
+    Bitboard white_queen_attacks = 0;
+    Bitboard black_queen_attacks = 0;
+
+    // Units of each side's attack on the enemy king zone.
+    int white_attack_count = 0;
+    int white_attack_weight = 0;
+    int black_attack_count = 0;
+    int black_attack_weight = 0;
+    // Tactical threats each side holds.
+    int white_threats = 0;
+    int black_threats = 0;
+    // A queen of that side attacks the enemy king zone.
+    bool white_queen_in_zone = false;
+    bool black_queen_in_zone = false;
 };
 
 // Piece terms and mobility, completing the attack maps. Returns false when the side that has
