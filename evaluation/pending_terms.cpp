@@ -1,16 +1,9 @@
-// Stand-ins until the pawn structure, the piece terms, king safety and the endgame scorers land.
+// Stand-ins until the piece terms, king safety and the endgame scorers land.
 // Everything the evaluation frame calls but does not own is here, in one place, and changes
-// nothing: the frame then scores material plus the piece-square sum.
+// nothing: the frame then scores material, the pawn structure and the piece-square sum.
 #include "evaluation/attack_maps.h"
 #include "evaluation/evaluation.h"
 #include "position/position.h"
-
-// Stand-in until the pawn structure lands: a neutral entry (no score, no draw factors, no
-// shelter penalties, no passed files) that is valid for the current pawn key.
-void eval_pawn_structure(PawnEntry* entry) {
-    *entry = PawnEntry{};
-    entry->key = current_record->pawn_key;
-}
 
 // Stand-in until the piece terms land: the attack maps only, and the test for a move that left
 // its own king in check.
