@@ -1,4 +1,4 @@
-// Stand-ins until the piece terms, king safety and the endgame scorers land.
+// Stand-ins until the piece terms and the endgame scorers land.
 // Everything the evaluation frame calls but does not own is here, in one place, and changes
 // nothing: the frame then scores material, the pawn structure and the piece-square sum.
 #include "evaluation/attack_maps.h"
@@ -12,9 +12,6 @@ bool eval_piece_terms(EvalTerms&) {
     const PlyRecord* r = current_record;
     return white_to_move ? r->black_king_checkers == 0 : r->white_king_checkers == 0;
 }
-
-// Stand-in until the king-safety terms land: no terms, no threat levels, never a mate.
-int eval_king_safety(EvalTerms&) { return 0; }
 
 // Stand-in until the endgame scorers land: every slot returns the score it is given.
 EndgameScorer endgame_scorers[ENDGAME_SCORER_SLOTS];
