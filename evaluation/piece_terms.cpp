@@ -190,32 +190,13 @@ template <Color Us> void score_bishops(PieceContext& c, PlyRecord* r) {
         }
         // Shut in behind a pawn chain on either wing; a third pawn on the diagonal out of the
         // corner closes the last exit.
-        Bitboard trap_squares, chain, third;
-        if constexpr (Us == WHITE) {
-            const Bitboard queenside = square_bit[SQ_A1] | square_bit[SQ_C1] | square_bit[SQ_B2] | square_bit[SQ_A3];
-            const Bitboard kingside = square_bit[SQ_F1] | square_bit[SQ_H1] | square_bit[SQ_G2] | square_bit[SQ_H3];
-            if (queenside & square_bit[s]) {
-                trap_squares = queenside;
-                chain = square_bit[SQ_C3] | square_bit[SQ_B4];
-                third = square_bit[SQ_D2] | square_bit[SQ_E3];
-            } else {
-                trap_squares = kingside;
-                chain = square_bit[SQ_F3] | square_bit[SQ_G4];
-                third = square_bit[SQ_E2] | square_bit[SQ_D3];
-            }
-        } else {
-            const Bitboard queenside = square_bit[SQ_A6] | square_bit[SQ_B7] | square_bit[SQ_A8] | square_bit[SQ_C8];
-            const Bitboard kingside = square_bit[SQ_H6] | square_bit[SQ_G7] | square_bit[SQ_F8] | square_bit[SQ_H8];
-            if (queenside & square_bit[s]) {
-                trap_squares = queenside;
-                chain = square_bit[SQ_B5] | square_bit[SQ_C6];
-                third = square_bit[SQ_D7] | square_bit[SQ_E6];
-            } else {
-                trap_squares = kingside;
-                chain = square_bit[SQ_G5] | square_bit[SQ_F6];
-                third = square_bit[SQ_E7] | square_bit[SQ_D6];
-            }
-        }
+        auto at = [](int sq) { return square_bit[Sd::rel(sq)]; };
+        const Bitboard queenside = at(SQ_A1) | at(SQ_C1) | at(SQ_B2) | at(SQ_A3);
+        const Bitboard kingside = at(SQ_F1) | at(SQ_H1) | at(SQ_G2) | at(SQ_H3);
+        const bool on_queenside = (queenside & square_bit[s]) != 0;
+        const Bitboard trap_squares = on_queenside ? queenside : kingside;
+        const Bitboard chain = on_queenside ? at(SQ_C3) | at(SQ_B4) : at(SQ_F3) | at(SQ_G4);
+        const Bitboard third = on_queenside ? at(SQ_D2) | at(SQ_E3) : at(SQ_E2) | at(SQ_D3);
         if ((trap_squares & square_bit[s]) && (pawns & chain) == chain) {
             score<Us>(c, (pawns & third) ? S(-160, -160) : S(-80, -80));
             continue;
