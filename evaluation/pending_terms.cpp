@@ -1,6 +1,4 @@
-// Stand-ins until the endgame scorers land.
-// Everything the evaluation frame calls but does not own is here, in one place, and changes
-// nothing: the frame then scores material, the pawn structure and the piece-square sum.
+// Stand-in until the endgame scorers land: the scorer table, whose slots change nothing.
 #include "evaluation/attack_maps.h"
 #include "evaluation/evaluation.h"
 #include "position/position.h"
