@@ -1,0 +1,107 @@
+// Zero-window quiescence for a side not in check: stand pat, the captures that can still reach
+// beta, then near the horizon the quiet checks. Mates are found only through the in-check
+// routine that the checking moves lead to.
+#include "search/quiescence.h"
+
+#include "evaluation/evaluation.h"
+#include "position/make_move.h"
+#include "position/movegen.h"
+#include "search/node_rules.h"
+#include "search/transposition_table.h"
+
+namespace {
+
+template <Color Us> int qsearch_body(int beta, int depth) {
+    constexpr Color THEM = ~Us;
+    using S = Side<Us>;
+
+    int score;
+    if (mate_distance_cutoff(beta, score)) return score;
+
+    // Probe: any stored bound that decides the window answers; the node's depth is not asked.
+    const uint64_t key = current_record->key;
+    PlyRecord* child = child_record();
+    child->move = 0;
+    TtProbe probe = tt_probe_quiescence(key, beta);
+    child->move = uint16_t(probe.hash_move);
+    if (probe.cutoff) return probe.score;
+    const Move hash_move = probe.hash_move;
+
+    // Stand pat.
+    const int e = current_record->eval;
+    int best = e + 10;
+    if (best >= beta) return best;
+
+    const int d = beta - e;
+    Bitboard targets = bitboards[S::THEIR_PIECES];
+    thin_capture_targets<Us>(d, e, targets, best);
+
+    MoveEntry list[256];
+
+    // Captures, largest entry first, the unpromising ones filtered by the exchange test.
+    MoveEntry* end = gen_captures<Us>(list, targets);
+    mark_hash_entry(list, end, hash_move);
+    for (MoveEntry* cur = list; cur < end; cur++) {
+        select_largest(cur, end);
+        const MoveEntry entry = *cur;
+        const Move m = entry_move(entry);
+        if (!(entry & CAPTURE_SAFE_MASK) && m != hash_move &&
+            !uncovers_check<Us>(m) && !see_ok<Us>(m))
+            continue;
+        make_move<Us>(m);
+        evaluate(beta, beta, 300, m);
+        if (own_king_checkers<Us>(child)) {
+            unmake_move_body<Us>(m);
+            continue;
+        }
+        // A capture resets the fifty-move counter and so never reaches a drawn record.
+        if (child->eval_exact) score = -child->eval;
+        else if (their_king_checkers<Us>(child)) score = -qsearch_check<THEM>(1 - beta, depth - 1);
+        else score = -qsearch<THEM>(1 - beta, depth - 1);
+        unmake_move_body<Us>(m);
+        if (score > best) {
+            best = score;
+            if (score >= beta) {
+                tt_store_lower(key, m, 1, score, 0);
+                return score;
+            }
+        }
+    }
+
+    // Quiet checks, only near the horizon and when the deficit is small.
+    if (depth >= -1 && d <= 200 + (24 << (depth + 4))) {
+        end = gen_checks<Us>(list, targets);
+        for (MoveEntry* cur = list; cur < end; cur++) {
+            const Move m = entry_move(*cur);
+            make_move<Us>(m);
+            if (child->draw) {
+                score = draw_value<Us>();
+            } else {
+                evaluate(beta, beta, 300, m);
+                if (own_king_checkers<Us>(child)) {
+                    unmake_move_body<Us>(m);
+                    continue;
+                }
+                if (child->eval_exact) score = -child->eval;
+                else score = -qsearch_check<THEM>(1 - beta, depth - 1);
+            }
+            unmake_move_body<Us>(m);
+            if (score > best) {
+                best = score;
+                if (score >= beta) {
+                    tt_store_lower(key, m, 1, score, 0);
+                    return score;
+                }
+            }
+        }
+    }
+
+    // Fail low: the bound may be the stand pat or a capture-skip estimate.
+    tt_store_upper(key, 1, best, 0);
+    return best;
+}
+
+} // namespace
+
+int qsearch_white(int beta, int depth) { return qsearch_body<WHITE>(beta, depth); }
+int qsearch_black(int beta, int depth) { return qsearch_body<BLACK>(beta, depth); }
