@@ -93,6 +93,8 @@ const Case cases[] = {
      "nothing to capture, no check: the stand-pat score fails low"},
     {"rnbqkbnr/ppp1pppp/8/3p4/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2", 600, 0, false,
      Case::FAIL_LOW, 198, true, "a dropped, attacked pawn at phase 32 gives eval + 198"},
+    {"rnbqkbnr/pppppppp/1N6/8/8/8/PPPPPPPP/R1BQKBNR w KQkq - 0 1", 1000, 0, false,
+     Case::FAIL_LOW, 875, true, "pawns, minors and rooks dropped, no checks: the rook's estimate"},
     {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 100, 0, false, Case::FAIL_HIGH, 0, false,
      "the back-rank mate is found through the checks"},
     {"4r2k/8/8/8/8/8/8/4K3 w - - 0 1", 21, -1, true, Case::FAIL_LOW, 20, true,
@@ -300,6 +302,11 @@ TEST_F(Quiescence, InterpositionPruning) {
         tt_clear();
         Outcome tried = run_qsearch_check(-MATE_BOUND, -1);
         EXPECT_GT(tried.nodes, 0u);
+        // As the hash move the block is searched first and exempt from the pruning.
+        tt_clear();
+        const Move block = side ? mirror_move(parse("d7d1")) : parse("d7d1");
+        tt_store_lower(current_record->key, block, 1, e - 500, 0);
+        EXPECT_GT(run_qsearch_check(e + 20, -1).nodes, 0u);
     }
 }
 
