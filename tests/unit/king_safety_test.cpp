@@ -6,8 +6,10 @@
 
 #include <string>
 
+#include "evaluation/attack_maps.h"
 #include "evaluation/evaluation.h"
 #include "evaluation/king_safety.h"
+#include "position/make_move.h"
 #include "position/position.h"
 #include "position/tables.h"
 #include "tests/support/position_setup.h"
@@ -412,6 +414,86 @@ TEST_F(KingSafety, PassedPawnTable) {
         EXPECT_EQ(o.mg, c.mg) << c.fen;
         EXPECT_EQ(o.eg, c.eg) << c.fen;
         expect_mirror(c.fen, pf, c.flags, {}, o);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Through the whole evaluation
+
+// What the piece terms hand over agrees with the reading of the board these tests rely on.
+TEST_F(KingSafety, HandOverMatchesThePieceTerms) {
+    const char* fens[] = {
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+        "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1B1PPP/R2QKB1R w KQ - 0 8",
+        "r3k2r/ppp2ppp/2nqbn2/3pp3/3PP3/2NQBN2/PPP2PPP/R3K2R b KQkq - 4 9",
+        "6k1/5p1p/8/4QN2/8/8/8/6K1 b - - 0 1",
+        "6k1/6pp/8/8/8/5Q2/8/5RK1 b - - 0 1",
+        "2r3k1/1q3pp1/p3p2p/1p1bP3/3B4/P1Q2N2/1P3PPP/2R3K1 w - - 0 1",
+        "r4rk1/1b3ppp/pq2p3/1pn1P3/3N1Q2/2N5/PPP3PP/1K1R1B1R w - - 0 1",
+    };
+    for (const char* fen : fens) {
+        ASSERT_TRUE(set_position(fen)) << fen;
+        PlyRecord* r = current_record;
+        PawnEntry* entry = &pawn_hash[r->pawn_key & (PAWN_HASH_SIZE - 1)];
+        start_attack_maps(r);
+        EvalTerms t;
+        t.pawn = entry;
+        ASSERT_TRUE(eval_piece_terms(t)) << fen;
+        const EvalTerms h = hand_over(entry);
+        EXPECT_EQ(t.white_pawn_attacks, h.white_pawn_attacks) << fen;
+        EXPECT_EQ(t.black_pawn_attacks, h.black_pawn_attacks) << fen;
+        EXPECT_EQ(t.white_minor_rook_attacks, h.white_minor_rook_attacks) << fen;
+        EXPECT_EQ(t.black_minor_rook_attacks, h.black_minor_rook_attacks) << fen;
+        EXPECT_EQ(t.white_queen_attacks, h.white_queen_attacks) << fen;
+        EXPECT_EQ(t.black_queen_attacks, h.black_queen_attacks) << fen;
+        EXPECT_EQ(t.white_attack_count, h.white_attack_count) << fen;
+        EXPECT_EQ(t.black_attack_count, h.black_attack_count) << fen;
+        EXPECT_EQ(t.white_attack_weight, h.white_attack_weight) << fen;
+        EXPECT_EQ(t.black_attack_weight, h.black_attack_weight) << fen;
+        EXPECT_EQ(t.white_queen_in_zone, h.white_queen_in_zone) << fen;
+        EXPECT_EQ(t.black_queen_in_zone, h.black_queen_in_zone) << fen;
+    }
+}
+
+bool cached(const PlyRecord* r) {
+    return ((eval_cache[r->key & (EVAL_CACHE_SIZE - 1)] ^ r->key) & EVAL_CACHE_KEY_MASK) == 0;
+}
+
+// A mate in one found by the contact test is the final score, from the mating side's view,
+// at the record's ply, and it never enters the cache; with the defender to move the level is
+// cached with the score.
+TEST_F(KingSafety, ContactMateThroughTheEvaluation) {
+    for (const bool mirror : {false, true}) {
+        const auto fen = [&](const char* f) { return mirror ? mirror_fen(f) : std::string(f); };
+        clear_eval_cache();
+        ASSERT_TRUE(set_position(fen(CONTACT_MATE).c_str()));
+        const PlyRecord* r = current_record;
+        EXPECT_EQ(r->eval, MATE_SCORE - 1) << mirror;
+        EXPECT_EQ(r->eval_exact, 1) << mirror;
+        EXPECT_FALSE(cached(r)) << mirror;
+
+        // The same position reached by the defender's king move, one ply deeper.
+        ASSERT_TRUE(set_position(fen("7k/5p1p/8/4QN2/8/8/8/6K1 b - - 0 1").c_str()));
+        const Move m = mirror ? make_move_word(SQ_H1, SQ_G1) : make_move_word(SQ_H8, SQ_G8);
+        if (mirror)
+            make_move_white(m);
+        else
+            make_move_black(m);
+        evaluate(-30000, 30000, 600, m);
+        r = current_record;
+        EXPECT_EQ(r->ply, 1);
+        EXPECT_EQ(r->eval, MATE_SCORE - 2) << mirror;
+        EXPECT_EQ(r->eval_exact, 1) << mirror;
+        EXPECT_FALSE(cached(r)) << mirror;
+
+        ASSERT_TRUE(set_position(fen("6k1/5p1p/8/4QN2/8/8/8/6K1 b - - 0 1").c_str()));
+        r = current_record;
+        EXPECT_EQ(r->eval_exact, 0);
+        EXPECT_EQ(mirror ? r->king_threat_white : r->king_threat_black, 2) << mirror;
+        EXPECT_EQ(mirror ? r->king_threat_black : r->king_threat_white, 0) << mirror;
+        ASSERT_TRUE(cached(r));
+        const EvalCacheEntry word = eval_cache[r->key & (EVAL_CACHE_SIZE - 1)];
+        EXPECT_EQ((word >> (mirror ? 16 : 18)) & 3, 2u) << mirror;
     }
 }
 
