@@ -66,3 +66,33 @@ template <Color Us> inline bool uncovers_check(Move m) {
     }
     return (blockers & square_bit[from]) && line_type[from][to] != line_type[from][king];
 }
+
+// Mate-distance bounds of a principal-variation routine at the current ply (window alpha, beta):
+// true when the window lies outside what can still happen here, with the result in `score`.
+inline bool mate_distance_cutoff_pv(int alpha, int beta, int& score) {
+    int p = current_record->ply;
+    if (beta <= p - MATE_SCORE) {
+        score = beta;
+        return true;
+    }
+    if (alpha >= MATE_SCORE - p) {
+        score = alpha;
+        return true;
+    }
+    return false;
+}
+
+// Lines of best play: PV_LINE_SIZE move words, first move first, ended by 0.
+constexpr int PV_LINE_SIZE = 256;
+
+// dst := move, then the line src up to its 0. A line too long for the buffer loses its tail,
+// so the copy always ends inside dst with its 0.
+inline void copy_pv(uint32_t* dst, const uint32_t* src, Move move) {
+    dst[0] = move;
+    int i = 0;
+    while (i < PV_LINE_SIZE - 2 && src[i] != 0) {
+        dst[i + 1] = src[i];
+        i++;
+    }
+    dst[i + 1] = 0;
+}
