@@ -72,6 +72,13 @@ const std::vector<Case>& cases() {
          eg_kqkr_fortress_white, eg_kqkr_fortress_black, 50, 50, 50},
         // Queen against a pawn on the seventh
         {"kqkp: a knight's pawn is always lost", "8/8/8/8/8/8/1p6/k1K1Q3 w - - 0 1", eg_kqkp, eg_kqkp, 800, 800, 800},
+        {"kqkp: a centre pawn is always lost", "8/8/8/8/8/8/3p4/k1K4Q w - - 0 1", eg_kqkp, eg_kqkp, 800, 800, 800},
+        {"kqkp: the other centre pawn", "8/8/8/8/8/8/4p3/k1K4Q b - - 0 1", eg_kqkp, eg_kqkp, 800, 800, 800},
+        {"kqkp: the other knight's pawn", "8/8/8/8/8/8/6p1/k1K4Q b - - 0 1", eg_kqkp, eg_kqkp, 800, 800, 800},
+        {"kqkp: bishop's pawn, king in the far corner, queen on the file", "2Q5/8/8/8/5K2/8/2p5/k7 b - - 0 1",
+         eg_kqkp, eg_kqkp, 800, 800, 800},
+        {"kqkp: bishop's pawn, the queen's king on the edge file", "2Q5/8/8/8/7K/8/2p5/k7 b - - 0 1", eg_kqkp,
+         eg_kqkp, 800, 0, 0},
         {"kqkp: rook's pawn, the queen's king far", "7K/8/8/4Q3/8/8/p7/1k6 b - - 0 1", eg_kqkp, eg_kqkp, 800, 0, 0},
         {"kqkp: rook's pawn, the queen on its file", "8/8/8/Q7/8/2K5/p7/k7 b - - 0 1", eg_kqkp, eg_kqkp, 800, 800, 800},
         {"kqkp: rook's pawn, the corner not covered", "8/8/8/8/4Q3/2K5/p7/k7 b - - 0 1", eg_kqkp, eg_kqkp, 800, 0, 0},
