@@ -96,3 +96,27 @@ inline void copy_pv(uint32_t* dst, const uint32_t* src, Move move) {
     }
     dst[i + 1] = 0;
 }
+
+// Reversal skip: a plain move back to an empty square that exactly undoes the side's own
+// previous move (its word reversed), while no capture or pawn move came in between, is not
+// worth a search when the window lies above the draw value: it scores that value instead.
+inline bool reversal_skip(Move m, int beta, int draw_value) {
+    const PlyRecord* r = current_record;
+    int from = move_from(m), to = move_to(m);
+    return beta > draw_value && r->fifty >= 2 && (r - 1)->move == uint16_t((to << 6) | from) &&
+           board[to] == EMPTY;
+}
+
+// After a make by side Us: the move raised the threat on the enemy king, or captured while
+// that king stood threatened. Such a move may spend the horizon allowance.
+template <Color Us> inline bool is_threatening(const PlyRecord* child) {
+    uint8_t now, before;
+    if constexpr (Us == WHITE) {
+        now = child->king_threat_black;
+        before = current_record->king_threat_black;
+    } else {
+        now = child->king_threat_white;
+        before = current_record->king_threat_white;
+    }
+    return now != 0 && (now > before || child->captured != 0);
+}

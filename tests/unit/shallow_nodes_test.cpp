@@ -1,0 +1,203 @@
+// Shallow nodes, in check and not: forced results on small positions, each also run on its
+// colour mirror through the other twin, the exits and the null move with their exact margins,
+// and what the routines leave in the table.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "position/make_move.h"
+#include "protocol/time_control.h"
+#include "search/history.h"
+#include "search/node_rules.h"
+#include "search/search.h"
+#include "search/shallow_nodes.h"
+#include "search/transposition_table.h"
+#include "tests/support/position_setup.h"
+
+namespace {
+
+class ShallowNodes : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        init_engine_for_tests();
+        tt_clear();
+        searching = 0;
+        no_time_limit = 0;
+        draw_value_white = 0;
+        draw_value_black = 0;
+    }
+    void TearDown() override {
+        draw_value_white = 0;
+        draw_value_black = 0;
+    }
+};
+
+// Each search starts from a clear table and fresh move-order statistics, so that a position
+// and its mirror are searched in the same order.
+bool setup(const std::string& fen, int side) {
+    if (!set_position((side ? mirror_fen(fen) : fen).c_str())) return false;
+    tt_clear();
+    for (auto& row : history_table)
+        for (auto& h : row) h = HISTORY_START;
+    for (PlyRecord* r = current_record; r < current_record + 16; r++) r->killer1 = r->killer2 = 0;
+    return true;
+}
+
+struct Outcome {
+    int score;
+    uint64_t nodes;
+};
+Outcome run_shallow(int beta, int depth) {
+    uint64_t before = node_count;
+    int s = white_to_move ? search_shallow_white(beta, depth) : search_shallow_black(beta, depth);
+    return {s, node_count - before};
+}
+Outcome run_shallow_check(int beta, int depth) {
+    uint64_t before = node_count;
+    int s = white_to_move ? search_shallow_check_white(beta, depth) : search_shallow_check_black(beta, depth);
+    return {s, node_count - before};
+}
+
+const TtEntry* stored_entry() {
+    uint64_t key = current_record->key;
+    const TtEntry* b = tt_bucket(key);
+    for (int i = 0; i < 4; i++)
+        if (b[i].lock == tt_lock(key) && (b[i].lower_depth || b[i].upper_depth)) return b + i;
+    return nullptr;
+}
+
+Move parse(const char* t, int side) {
+    int from = t[0] - 'a' + 8 * (t[1] - '1'), to = t[2] - 'a' + 8 * (t[3] - '1');
+    if (side) from ^= 56, to ^= 56;
+    return make_move_word(from, to, MOVE_NORMAL);
+}
+
+struct Case {
+    const char* fen;
+    int beta_over_eval;
+    int depth;
+    bool in_check;
+    bool fail_high;
+    const char* why;
+};
+
+const Case cases[] = {
+    {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 2000, 3, false, true,
+     "the back-rank mate is found among the quiet checks of the captures-only sequence"},
+    {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 10, 4, false, true,
+     "the back-rank mate is found by the full sequence"},
+    {"4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1", 500, 2, false, true, "a hanging queen is taken"},
+    {"4k3/8/8/3q4/8/8/8/R3K3 w - - 0 1", 500, 2, false, false, "nothing hangs"},
+    {"r3k3/8/8/8/8/8/8/R3K3 w - - 0 1", 0, 5, false, true, "rook trade position near the static score"},
+    {"4r2k/8/8/8/8/8/3P4/4K3 w - - 0 1", 300, 3, true, false, "in check, a rook down: the pawn does not save it"},
+    {"k7/8/8/8/8/8/2N2PPP/r5K1 w - - 0 1", 0, 3, true, true, "the knight takes the checking rook"},
+    {"r1bqkb1r/pppp1Qpp/2n2n2/4p3/2B1P3/8/PPPP1PPP/RNB1K1NR b KQkq - 0 4", -25000, 4, true,
+     false, "the scholar's mate"},
+};
+
+TEST_F(ShallowNodes, ForcedResultsAndColourMirrors) {
+    for (const Case& c : cases) {
+        Outcome runs[2];
+        for (int side = 0; side < 2; side++) {
+            ASSERT_TRUE(setup(c.fen, side)) << c.fen;
+            const std::string before = current_fen();
+            int beta = current_record->eval + c.beta_over_eval;
+            if (c.beta_over_eval <= -MATE_BOUND) beta = c.beta_over_eval;
+            runs[side] = c.in_check ? run_shallow_check(beta, c.depth) : run_shallow(beta, c.depth);
+            EXPECT_EQ(runs[side].score >= beta, c.fail_high) << c.why << " side " << side;
+            EXPECT_EQ(current_fen(), before) << c.why;
+        }
+        EXPECT_EQ(runs[0].score, runs[1].score) << c.why;
+        EXPECT_EQ(runs[0].nodes, runs[1].nodes) << c.why;
+    }
+}
+
+TEST_F(ShallowNodes, MatesCountThePly) {
+    for (int side = 0; side < 2; side++) {
+        ASSERT_TRUE(setup("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", side));
+        current_record->ply = 2;
+        EXPECT_EQ(run_shallow(current_record->eval + 2000, 3).score, MATE_SCORE - 3);
+        const TtEntry* e = stored_entry();
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->lower_depth, 3);
+        EXPECT_EQ(e->move, parse("a1a8", side));
+
+        // Checkmated: the mated score at this ply, stored as an upper bound of depth 1.
+        ASSERT_TRUE(setup("r1bqkb1r/pppp1Qpp/2n2n2/4p3/2B1P3/8/PPPP1PPP/RNB1K1NR b KQkq - 0 4", side));
+        current_record->ply = 3;
+        EXPECT_EQ(run_shallow_check(0, 0).score, 3 - MATE_SCORE);
+        e = stored_entry();
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->upper_depth, 1);
+        EXPECT_EQ(e->lower_depth, 0);
+        EXPECT_EQ(e->upper_score, -MATE_SCORE);
+    }
+}
+
+TEST_F(ShallowNodes, HopelessAndReverseFutilityExits) {
+    for (int side = 0; side < 2; side++) {
+        ASSERT_TRUE(setup("4k3/8/8/3q4/8/8/8/R3K3 w - - 0 1", side));
+        const int e = current_record->eval;
+        // Hopeless: beyond 2250 below beta, before the probe.
+        Outcome o = run_shallow(e + 2251, 2);
+        EXPECT_EQ(o.score, e + 2250);
+        EXPECT_EQ(o.nodes, 0u);
+        EXPECT_EQ(stored_entry(), nullptr);
+        o = run_shallow(e + 2250, 2);
+        EXPECT_LT(o.score, e + 2250);
+        EXPECT_NE(stored_entry(), nullptr);
+
+        // Reverse futility: 20d + 140 above beta returns the static score, one less goes on
+        // (here to a null move whose fail high is stored).
+        for (int d : {2, 9}) {
+            ASSERT_TRUE(setup("4k3/8/8/8/8/8/8/Q3K3 w - - 0 1", side));
+            const int q = current_record->eval;
+            EXPECT_EQ(run_shallow(q - (20 * d + 140), d).score, q) << d;
+            EXPECT_EQ(stored_entry(), nullptr) << d;
+            Outcome n = run_shallow(q - (20 * d + 139), d);
+            EXPECT_GE(n.score, q - (20 * d + 139)) << d;
+            const TtEntry* s = stored_entry();
+            ASSERT_NE(s, nullptr) << d;
+            EXPECT_EQ(s->lower_depth, d) << "the null move's fail high at the node's depth";
+            EXPECT_EQ(s->move, 0) << "no hash move to carry";
+            EXPECT_EQ(n.nodes, 0u) << "the null move's quiescence search stands pat";
+        }
+    }
+}
+
+// A reduced node whose null move loses more than 100 fails low without a move searched.
+TEST_F(ShallowNodes, NullMoveInAReducedNode) {
+    const char* fen = "4k3/8/8/2p5/3Q4/8/8/4K3 w - - 0 1"; // a pawn attacks the queen
+    for (int side = 0; side < 2; side++) {
+        ASSERT_TRUE(setup(fen, side));
+        const int e = current_record->eval;
+        current_record->reduced = 1;
+        Outcome r = run_shallow(e, 2);
+        EXPECT_EQ(r.score, e - 1);
+        EXPECT_EQ(stored_entry(), nullptr);
+        EXPECT_LE(r.nodes, 1u) << "only the null move's quiescence search ran";
+        current_record->reduced = 0;
+        Outcome plain = run_shallow(e, 2);
+        EXPECT_GT(plain.nodes, 0u) << "without the mark the moves are searched";
+    }
+}
+
+// Stalemate scores the opponent's draw after the full sequence only.
+TEST_F(ShallowNodes, NoLegalMove) {
+    for (int side = 0; side < 2; side++) {
+        draw_value_white = side ? 7 : -7;
+        draw_value_black = side ? -7 : 7;
+        ASSERT_TRUE(setup("k7/2Q5/1K6/8/8/8/8/8 b - - 0 1", side));
+        // The side to move is not in check and has no move; beta close to the score.
+        const int e = current_record->eval;
+        const int own_opponent_draw = white_to_move ? draw_value_black : draw_value_white;
+        EXPECT_EQ(run_shallow(e + 1, 4).score, -own_opponent_draw);
+        EXPECT_EQ(stored_entry(), nullptr);
+        // Far below beta the captures-only sequence ends empty and stores its best.
+        Outcome far = run_shallow(e + 1000, 4);
+        EXPECT_EQ(far.score, e);
+        EXPECT_NE(stored_entry(), nullptr);
+    }
+}
+
+} // namespace
