@@ -1,7 +1,8 @@
 // Drawing-rule scorers on worked positions: each case is set up from its FEN (the set-up's
 // evaluation leaves the attack maps, checkers and blockers the scorers read), the scorer is
 // called with a given score, and the colour-mirrored position must give the negated result
-// through the scorer's twin (the same routine where one serves both colours).
+// through the scorer's twin (the same routine where one serves both colours). Every position is
+// one the material table sends to the routine tested.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -43,9 +44,24 @@ struct Case {
     int mirror_expected; // negated result of the mirror; differs only where the rule does
 };
 
+// The endgame_scorers slot each routine fills; the material entry of every case must name it,
+// so that the cases are positions the evaluation really sends to the routine.
+int slot_of(EndgameScorer scorer) {
+    const EndgameScorer by_slot[] = {eg_krkp_black_pawn,       eg_krkp_white_pawn,       eg_kqkr_fortress_black,
+                                     eg_kqkr_fortress_white,   eg_kqkp,                  eg_bishop_vs_pawn,
+                                     eg_same_bishops_pawn,     eg_opposite_bishops_pawn, eg_bishop_vs_two_pawns,
+                                     eg_opposite_bishops_two_pawns, eg_krp_vs_kb};
+    for (int i = 0; i < 11; i++)
+        if (by_slot[i] == scorer) return 9 + i;
+    return 0;
+}
+
 int run(EndgameScorer scorer, const std::string& fen, int score) {
     parse_fen(fen.c_str());
     EXPECT_EQ(position_ready, 1) << fen;
+    const uint32_t signature = current_record->material_signature;
+    EXPECT_EQ(signature & MATERIAL_OVERFLOW, 0u) << fen;
+    EXPECT_EQ(material_table[(signature >> 8) & 0x7ffff].scorer, slot_of(scorer)) << fen;
     current_record->eval_exact = 0;
     const int result = scorer(score, 128, nullptr);
     EXPECT_EQ(current_record->eval_exact, 0) << "drawing rules never mark a result final: " << fen;
@@ -134,7 +150,7 @@ const std::vector<Case>& cases() {
          eg_opposite_bishops_two_pawns, eg_opposite_bishops_two_pawns, 200, 40, 40},
         {"two pawns: h1 corner with the bishop on f1", "4kb2/8/8/8/8/6pp/8/5BK1 b - - 0 1",
          eg_opposite_bishops_two_pawns, eg_opposite_bishops_two_pawns, -200, -40, -40},
-        {"two pawns: split three files apart", "4k3/8/8/P2P4/8/8/1b6/K3B3 w - - 0 1", eg_opposite_bishops_two_pawns,
+        {"two pawns: split three files apart", "4k3/8/8/P2P4/8/8/1b6/K2B4 w - - 0 1", eg_opposite_bishops_two_pawns,
          eg_opposite_bishops_two_pawns, 200, 200, 200},
         {"two pawns: the defender's own pawn lowers the value", "1kb5/8/PP6/8/8/8/7p/2B1K3 w - - 0 1",
          eg_opposite_bishops_two_pawns, eg_opposite_bishops_two_pawns, 200, 20, 20},
