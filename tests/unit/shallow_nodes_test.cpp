@@ -200,4 +200,44 @@ TEST_F(ShallowNodes, NoLegalMove) {
     }
 }
 
+// In check with only interpositions that lose material (each then mated): they are pruned and
+// no mate is claimed, unless beta is itself a mate score, when every evasion is searched.
+TEST_F(ShallowNodes, PrunedInterpositionsClaimNoMate) {
+    const char* fen = "k7/8/8/8/8/4N3/6PP/r6K w - - 0 1";
+    for (int side = 0; side < 2; side++) {
+        ASSERT_TRUE(setup(fen, side));
+        Outcome pruned = run_shallow_check(0, 3);
+        EXPECT_EQ(pruned.score, -1);
+        EXPECT_EQ(pruned.nodes, 0u);
+        const TtEntry* e = stored_entry();
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->upper_depth, 3);
+        EXPECT_EQ(e->upper_score, -1);
+
+        ASSERT_TRUE(setup(fen, side));
+        Outcome searched = run_shallow_check(-MATE_BOUND, 3);
+        // The interpositions are made; far below their beta the replies' quiescence search
+        // drops the knight from its targets, so the score is the material, not the mate.
+        EXPECT_GT(searched.nodes, 0u);
+        EXPECT_GT(searched.score, -MATE_BOUND);
+        EXPECT_LT(searched.score, 0);
+    }
+}
+
+// A stored move that does not fit the position is ignored: the search runs as without it.
+TEST_F(ShallowNodes, RejectedHashMoveChangesNothing) {
+    const char* fen = "4r2k/8/8/8/8/8/3P4/4K3 w - - 0 1";
+    for (int side = 0; side < 2; side++) {
+        ASSERT_TRUE(setup(fen, side));
+        const int beta = current_record->eval + 300;
+        Outcome plain = run_shallow_check(beta, 3);
+        ASSERT_TRUE(setup(fen, side));
+        // A lower bound far below beta: it cannot cut, but it offers a move (a2-a4: no pawn).
+        tt_store_lower(current_record->key, parse("a2a4", side), 5, beta - 1000, 0);
+        Outcome with_bogus = run_shallow_check(beta, 3);
+        EXPECT_EQ(with_bogus.score, plain.score);
+        EXPECT_EQ(with_bogus.nodes, plain.nodes);
+    }
+}
+
 } // namespace
