@@ -324,7 +324,8 @@ TEST(EvaluateSteps, GainStepRoundsDown) {
 
 TEST_F(Evaluate, SecondEvaluationComesFromTheCache) {
     for (const char* fen : {START_FEN, "r3k2r/ppp2ppp/2nqbn2/3pp3/3PP3/2NQBN2/PPP2PPP/R3K2R b KQkq - 4 9",
-                            "8/5k2/8/3P4/8/8/4K3/8 w - - 0 1"}) {
+                            // A won pawn ending: a drawn one is final and never cached.
+                            "3k4/8/3K4/3P4/8/8/8/8 w - - 0 1"}) {
         clear_eval_cache();
         set_up(fen);
         const PlyRecord* r = current_record;
