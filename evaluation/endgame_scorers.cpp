@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "evaluation/attack_maps.h"
+#include "evaluation/drawing_scorers.h"
 #include "position/position.h"
 #include "position/side.h"
 #include "position/tables.h"
@@ -280,9 +281,6 @@ KpkState kpk_defender_move(const uint8_t* state, int a, int d, int p) {
     return unknown ? KPK_UNKNOWN : KPK_WIN;
 }
 
-// Stand-in until the drawing-rule scorers land: the score stays as it is.
-int eg_keep_score(int score, int, const PawnEntry*) { return score; }
-
 } // namespace
 
 void build_kpk_bitbase() {
@@ -416,6 +414,15 @@ void init_endgame_scorers() {
     endgame_scorers[SCORER_KBNK] = eg_kbnk;
     endgame_scorers[SCORER_KPK] = eg_kpk;
     endgame_scorers[SCORER_PAWN_RACE] = eg_pawn_race;
-    for (int slot = SCORER_PAWN_RACE + 1; slot < ENDGAME_SCORER_SLOTS; slot++)
-        endgame_scorers[slot] = eg_keep_score;
+    endgame_scorers[9] = eg_krkp_black_pawn;
+    endgame_scorers[10] = eg_krkp_white_pawn;
+    endgame_scorers[11] = eg_kqkr_fortress_black;
+    endgame_scorers[12] = eg_kqkr_fortress_white;
+    endgame_scorers[13] = eg_kqkp;
+    endgame_scorers[14] = eg_bishop_vs_pawn;
+    endgame_scorers[15] = eg_same_bishops_pawn;
+    endgame_scorers[16] = eg_opposite_bishops_pawn;
+    endgame_scorers[17] = eg_bishop_vs_two_pawns;
+    endgame_scorers[18] = eg_opposite_bishops_two_pawns;
+    endgame_scorers[19] = eg_krp_vs_kb;
 }

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "evaluation/drawing_scorers.h"
 #include "evaluation/endgame_scorers.h"
 #include "evaluation/evaluation.h"
 #include "position/position.h"
@@ -33,6 +34,9 @@ TEST_F(EndgameScorers, TableHoldsEveryScorer) {
         EXPECT_NE(endgame_scorers[slot], nullptr) << slot;
     EXPECT_EQ(endgame_scorers[SCORER_KPK], eg_kpk);
     EXPECT_EQ(endgame_scorers[SCORER_PAWN_RACE], eg_pawn_race);
+    EXPECT_EQ(endgame_scorers[9], eg_krkp_black_pawn);
+    EXPECT_EQ(endgame_scorers[13], eg_kqkp);
+    EXPECT_EQ(endgame_scorers[19], eg_krp_vs_kb);
     EXPECT_EQ(bit_test64(0x8000000000000001ull, 63), 1);
     EXPECT_EQ(bit_test64(0x8000000000000001ull, 62), 0);
 }
