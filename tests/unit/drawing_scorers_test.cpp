@@ -183,4 +183,19 @@ TEST(DrawingScorers, WorkedPositionsAndColourMirrors) {
     }
 }
 
+// Through the whole evaluation: set-up evaluates with the table's scorer in its slot, and a
+// rule that replaces the score decides the record's eval (side to move's view, no fifty-move
+// scaling at counter 0).
+TEST(DrawingScorers, ReachedThroughTheEvaluation) {
+    init_engine_for_tests();
+    const char* fen = "1k6/8/8/P1b5/8/8/8/4K2R w - - 0 1"; // rook's pawn with the wrong bishop
+    parse_fen(fen);
+    ASSERT_EQ(position_ready, 1);
+    EXPECT_EQ(current_record->eval, 100) << fen;
+    const std::string m = mirror_fen(fen);
+    parse_fen(m.c_str());
+    ASSERT_EQ(position_ready, 1);
+    EXPECT_EQ(current_record->eval, 100) << m;
+}
+
 } // namespace
