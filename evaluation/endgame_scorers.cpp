@@ -14,7 +14,6 @@
 #include "position/tables.h"
 
 EndgameScorer endgame_scorers[ENDGAME_SCORER_SLOTS];
-uint8_t kpk_bitbase[KPK_BITBASE_SIZE];
 
 const uint8_t KBNK_KING_DISTANCE[8] = {0, 0, 100, 80, 40, 20, 0, 0};
 
@@ -209,123 +208,7 @@ template <Color Us> bool drawn_corner() {
     return false;
 }
 
-// ---------------------------------------------------------------------------------------------
-// King and pawn against king: retrograde analysis over every placement, the attacker (with
-// the pawn) playing up the board, either side to move.
-
-enum KpkState : uint8_t { KPK_UNKNOWN, KPK_WIN, KPK_DRAW, KPK_INVALID };
-
-inline int kpk_index(int defender_to_move, int a, int d, int p) {
-    return ((defender_to_move * 64 + a) * 64 + d) * 64 + p;
-}
-
-// After a promotion on q with the defender to move: does the new piece win? It fails when
-// the defender takes it or has no move without being in check.
-bool promotion_wins(int a, int d, int q) {
-    if ((king_attacks[d] & bit(q)) && !(king_attacks[a] & bit(q)))
-        return false;
-    for (int kind = 0; kind < 2; kind++) { // queen, then rook against the stalemate
-        const Bitboard occupied = bit(a) | bit(q);
-        const Bitboard att = kind == 0 ? queen_attacks_from(q, occupied) : rook_attacks_from(q, occupied);
-        const Bitboard escapes = king_attacks[d] & ~att & ~king_attacks[a] & ~bit(a);
-        if (escapes || (att & bit(d)))
-            return true;
-    }
-    return false;
-}
-
-KpkState kpk_attacker_move(const uint8_t* state, int a, int d, int p) {
-    bool unknown = false;
-    for (Bitboard m = king_attacks[a] & ~king_area[d] & ~bit(p); m; m &= m - 1) {
-        const uint8_t s = state[kpk_index(1, lsb(m), d, p)];
-        if (s == KPK_WIN)
-            return KPK_WIN;
-        unknown |= s == KPK_UNKNOWN;
-    }
-    const int up = p + 8;
-    if (up != a && up != d) {
-        if (rank_of(up) == 7) {
-            if (promotion_wins(a, d, up))
-                return KPK_WIN;
-        } else {
-            const uint8_t s = state[kpk_index(1, a, d, up)];
-            if (s == KPK_WIN)
-                return KPK_WIN;
-            unknown |= s == KPK_UNKNOWN;
-            const int up2 = p + 16;
-            if (rank_of(p) == 1 && up2 != a && up2 != d) {
-                const uint8_t s2 = state[kpk_index(1, a, d, up2)];
-                if (s2 == KPK_WIN)
-                    return KPK_WIN;
-                unknown |= s2 == KPK_UNKNOWN;
-            }
-        }
-    }
-    return unknown ? KPK_UNKNOWN : KPK_DRAW;
-}
-
-KpkState kpk_defender_move(const uint8_t* state, int a, int d, int p) {
-    const Bitboard moves = king_attacks[d] & ~king_area[a] & ~pawn_attacks_white[p];
-    if (moves == 0)
-        return (pawn_attacks_white[p] & bit(d)) ? KPK_WIN : KPK_DRAW;
-    bool unknown = false;
-    for (Bitboard m = moves; m; m &= m - 1) {
-        const int to = lsb(m);
-        if (to == p)
-            return KPK_DRAW; // the pawn falls (it is not guarded: guarded squares are excluded)
-        const uint8_t s = state[kpk_index(0, a, to, p)];
-        if (s == KPK_DRAW)
-            return KPK_DRAW;
-        unknown |= s == KPK_UNKNOWN;
-    }
-    return unknown ? KPK_UNKNOWN : KPK_WIN;
-}
-
 } // namespace
-
-void build_kpk_bitbase() {
-    static uint8_t state[2 * 64 * 64 * 64];
-    std::memset(state, KPK_UNKNOWN, sizeof state);
-    for (int stm = 0; stm < 2; stm++)
-        for (int a = 0; a < 64; a++)
-            for (int d = 0; d < 64; d++)
-                for (int p = 0; p < 64; p++) {
-                    const bool invalid = rank_of(p) == 0 || rank_of(p) == 7 || a == d || a == p ||
-                                         d == p || (king_attacks[a] & bit(d)) ||
-                                         (stm == 0 && (pawn_attacks_white[p] & bit(d)));
-                    if (invalid)
-                        state[kpk_index(stm, a, d, p)] = KPK_INVALID;
-                }
-    for (bool changed = true; changed;) {
-        changed = false;
-        for (int stm = 0; stm < 2; stm++)
-            for (int a = 0; a < 64; a++)
-                for (int d = 0; d < 64; d++)
-                    for (int p = 8; p < 56; p++) {
-                        uint8_t& s = state[kpk_index(stm, a, d, p)];
-                        if (s != KPK_UNKNOWN)
-                            continue;
-                        const KpkState n = stm == 0 ? kpk_attacker_move(state, a, d, p)
-                                                    : kpk_defender_move(state, a, d, p);
-                        if (n != KPK_UNKNOWN) {
-                            s = n;
-                            changed = true;
-                        }
-                    }
-    }
-    // Whatever is still undecided cannot be forced: a draw.
-    std::memset(kpk_bitbase, 0, sizeof kpk_bitbase);
-    for (int stm = 0; stm < 2; stm++)
-        for (int a = 0; a < 64; a++) {
-            if (file_of(a) >= 4)
-                continue;
-            for (int d = 0; d < 64; d++)
-                for (int p = 8; p < 56; p++)
-                    if (state[kpk_index(stm, a, d, p)] == KPK_WIN)
-                        kpk_bitbase[384 * a + 1536 * stm + 6 * d + rank_of(p) - 1] |=
-                            uint8_t(1u << file_of(p));
-        }
-}
 
 int eg_minor_pawns_white(int score, int, const PawnEntry*) { return minor_pawns<WHITE>(score); }
 int eg_minor_pawns_black(int score, int, const PawnEntry*) { return minor_pawns<BLACK>(score); }
@@ -404,7 +287,6 @@ int eg_pawn_race(int score, int scale, const PawnEntry* pawn) {
 }
 
 void init_endgame_scorers() {
-    build_kpk_bitbase();
     endgame_scorers[0] = nullptr;
     endgame_scorers[SCORER_MINOR_PAWNS_WHITE] = eg_minor_pawns_white;
     endgame_scorers[SCORER_MINOR_PAWNS_BLACK] = eg_minor_pawns_black;

@@ -20,7 +20,7 @@ constexpr int SCORER_PAWN_RACE = 8;
 // king on files a-d. Byte 384 * attacker king + 6 * defender king + pawn rank - 1 (+ 1536 when
 // the defender is to move), bit = pawn file: set when the attacker wins.
 constexpr int KPK_BITBASE_SIZE = 24576;
-extern uint8_t kpk_bitbase[KPK_BITBASE_SIZE];
+extern const uint8_t kpk_bitbase[KPK_BITBASE_SIZE]; // kpk_bitbase.cpp
 
 // Winning-king bonus by the distance of the kings, and the losing king's square value for a
 // bishop on dark squares.
@@ -38,5 +38,3 @@ int eg_kbnk(int score, int scale, const PawnEntry* pawn);
 int eg_kpk(int score, int scale, const PawnEntry* pawn);
 int eg_pawn_race(int score, int scale, const PawnEntry* pawn);
 
-// Fills kpk_bitbase by retrograde analysis; init_endgame_scorers calls it.
-void build_kpk_bitbase();
