@@ -15,22 +15,11 @@
 #include "search/search.h"
 #include "search/transposition_table.h"
 #include "tests/support/position_setup.h"
+#include "tests/support/search_node_tests.h"
 
 namespace {
 
-class PvQuiescence : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        init_engine_for_tests();
-        searching = 0;
-        draw_value_white = 0;
-        draw_value_black = 0;
-    }
-    void TearDown() override {
-        draw_value_white = 0;
-        draw_value_black = 0;
-    }
-};
+class PvQuiescence : public SearchNodeTest {};
 
 // Fresh table and gain statistics, so that a position and its mirror start alike.
 bool setup(const std::string& fen) {
@@ -87,15 +76,6 @@ std::string joined(const std::vector<std::string>& line) {
     std::string s;
     for (const std::string& m : line) s += (s.empty() ? "" : " ") + m;
     return s;
-}
-
-// The entry of the current position, if the table holds one.
-const TtEntry* stored_entry() {
-    uint64_t key = current_record->key;
-    const TtEntry* b = tt_bucket(key);
-    for (int i = 0; i < 4; i++)
-        if (b[i].lock == tt_lock(key) && (b[i].lower_depth || b[i].upper_depth)) return b + i;
-    return nullptr;
 }
 
 // Each line is checked on its position and on the colour mirror; both twins must agree on the

@@ -11,21 +11,15 @@
 #include "search/search.h"
 #include "search/transposition_table.h"
 #include "tests/support/position_setup.h"
+#include "tests/support/search_node_tests.h"
 
 namespace {
 
-class Quiescence : public ::testing::Test {
+class Quiescence : public SearchNodeTest {
   protected:
     void SetUp() override {
-        init_engine_for_tests();
+        SearchNodeTest::SetUp();
         tt_clear();
-        searching = 0;
-        draw_value_white = 0;
-        draw_value_black = 0;
-    }
-    void TearDown() override {
-        draw_value_white = 0;
-        draw_value_black = 0;
     }
 };
 
@@ -58,15 +52,6 @@ Move parse(const char* t) {
 }
 Move mirror_move(Move m) {
     return make_move_word(move_from(m) ^ 56, move_to(m) ^ 56, move_kind(m));
-}
-
-// The entry of the current position, if the table holds one.
-const TtEntry* stored_entry() {
-    uint64_t key = current_record->key;
-    const TtEntry* b = tt_bucket(key);
-    for (int i = 0; i < 4; i++)
-        if (b[i].lock == tt_lock(key) && (b[i].lower_depth || b[i].upper_depth)) return b + i;
-    return nullptr;
 }
 
 // Each case runs on its position and on the colour mirror, with beta given relative to the

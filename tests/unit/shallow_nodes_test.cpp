@@ -13,22 +13,16 @@
 #include "search/shallow_nodes.h"
 #include "search/transposition_table.h"
 #include "tests/support/position_setup.h"
+#include "tests/support/search_node_tests.h"
 
 namespace {
 
-class ShallowNodes : public ::testing::Test {
+class ShallowNodes : public SearchNodeTest {
   protected:
     void SetUp() override {
-        init_engine_for_tests();
+        SearchNodeTest::SetUp();
         tt_clear();
-        searching = 0;
         no_time_limit = 0;
-        draw_value_white = 0;
-        draw_value_black = 0;
-    }
-    void TearDown() override {
-        draw_value_white = 0;
-        draw_value_black = 0;
     }
 };
 
@@ -56,14 +50,6 @@ Outcome run_shallow_check(int beta, int depth) {
     uint64_t before = node_count;
     int s = white_to_move ? search_shallow_check_white(beta, depth) : search_shallow_check_black(beta, depth);
     return {s, node_count - before};
-}
-
-const TtEntry* stored_entry() {
-    uint64_t key = current_record->key;
-    const TtEntry* b = tt_bucket(key);
-    for (int i = 0; i < 4; i++)
-        if (b[i].lock == tt_lock(key) && (b[i].lower_depth || b[i].upper_depth)) return b + i;
-    return nullptr;
 }
 
 Move parse(const char* t, int side) {

@@ -1,0 +1,35 @@
+// Shared by the unit tests of the quiescence and shallow nodes: the fixture that starts the
+// engine outside a search with even draw values, and a look at what the table holds for the
+// current position.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "position/position.h"
+#include "search/node_rules.h"
+#include "search/search.h"
+#include "search/transposition_table.h"
+#include "tests/support/position_setup.h"
+
+class SearchNodeTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        init_engine_for_tests();
+        searching = 0;
+        draw_value_white = 0;
+        draw_value_black = 0;
+    }
+    void TearDown() override {
+        draw_value_white = 0;
+        draw_value_black = 0;
+    }
+};
+
+// The entry of the current position, if the table holds one.
+inline const TtEntry* stored_entry() {
+    uint64_t key = current_record->key;
+    const TtEntry* b = tt_bucket(key);
+    for (int i = 0; i < 4; i++)
+        if (b[i].lock == tt_lock(key) && (b[i].lower_depth || b[i].upper_depth)) return b + i;
+    return nullptr;
+}
