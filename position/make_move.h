@@ -9,27 +9,13 @@
 #include <cstring>
 
 #include "evaluation/piece_square_tables.h"
+#include "position/debug_checks.h"
 #include "position/position.h"
 #include "position/side.h"
 #include "position/tables.h"
 #include "protocol/time_control.h"
 #include "search/search.h"
 #include "search/transposition_table.h"
-
-// Cheap guards on the limits the callers must keep (stack depth, key history, list groups).
-// Make is the hot path and runs unchecked in the release programs; the guards are on in the
-// sanitizer build and wherever QUARVEL_DEBUG_CHECKS is defined.
-#if defined(QUARVEL_DEBUG_CHECKS) || defined(__SANITIZE_ADDRESS__)
-#define QUARVEL_DEBUG_CHECK(cond)                                                              \
-    do {                                                                                       \
-        if (!(cond)) {                                                                         \
-            std::fprintf(stderr, "%s:%d: limit broken: %s\n", __FILE__, __LINE__, #cond);      \
-            std::abort();                                                                      \
-        }                                                                                      \
-    } while (0)
-#else
-#define QUARVEL_DEBUG_CHECK(cond) ((void)0)
-#endif
 
 // ---------------------------------------------------------------------------------------------
 // Constant tables (make_move.cpp)

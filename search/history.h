@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "position/debug_checks.h"
 #include "position/position.h"
 #include "position/types.h"
 
@@ -24,6 +25,7 @@ void init_sqrt_table();
 // A quiet move failed high: its history entry moves toward the ceiling by depth/256 of the
 // distance, and the move becomes the first killer of the current ply.
 inline void history_bonus(Move m, int depth) {
+    QUARVEL_DEBUG_CHECK(depth >= 0 && depth < 256);
     uint16_t& entry = history_table[board[move_from(m)]][move_to(m)];
     uint32_t h = entry;
     entry = uint16_t(h + ((uint32_t(depth) * (HISTORY_CEILING - h)) >> 8));
@@ -36,6 +38,7 @@ inline void history_bonus(Move m, int depth) {
 
 // A quiet move failed low: its history entry shrinks by depth/256 of itself.
 inline void history_malus(Move m, int depth) {
+    QUARVEL_DEBUG_CHECK(depth >= 0 && depth < 256);
     uint16_t& entry = history_table[board[move_from(m)]][move_to(m)];
     uint32_t h = entry;
     entry = uint16_t(h - ((uint32_t(depth) * h) >> 8));

@@ -1,13 +1,20 @@
-// What every node routine of the search shares: the draw values, the mate-distance bounds of the
-// zero-window routines, the child record's slots and the legality and check tests after a make.
+// What every node routine of the search shares: the draw values, the entry tests, the child
+// record's slots, the step around each move with its legality and check tests, the horizon
+// allowance, the no-legal-move scores and which routine searches a child.
 #pragma once
 
 #include <cstdint>
 
+#include "evaluation/evaluation.h"
+#include "position/make_move.h"
 #include "position/position.h"
 #include "position/side.h"
 #include "position/tables.h"
 #include "position/types.h"
+#include "search/deep_nodes.h"
+#include "search/quiescence.h"
+#include "search/search.h"
+#include "search/shallow_nodes.h"
 
 // The score of a move into a drawn position, for the side that makes it. The root driver sets
 // both at the start of a search; they stay fixed during it.
@@ -119,4 +126,140 @@ template <Color Us> inline bool is_threatening(const PlyRecord* child) {
         before = current_record->king_threat_white;
     }
     return now != 0 && (now > before || child->captured != 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Limits of a search line
+
+// Beyond this ply every routine answers with the static score of its record: `ply` is a
+// signed byte, a line holds 255 moves, and some extensions keep the depth from falling.
+constexpr int MAX_SEARCH_PLY = 120;
+// Depths go into table bytes and history weights.
+constexpr int MAX_NODE_DEPTH = 255;
+
+inline int clamp_depth(int depth) { return depth < 0 ? 0 : depth > MAX_NODE_DEPTH ? MAX_NODE_DEPTH : depth; }
+
+// ---------------------------------------------------------------------------------------------
+// Entry tests
+
+// Zero-window routines: the ply limit, then the mate-distance bounds.
+inline bool node_entry_cutoff(int beta, int& score) {
+    if (current_record->ply >= MAX_SEARCH_PLY) {
+        score = current_record->eval;
+        return true;
+    }
+    return mate_distance_cutoff(beta, score);
+}
+
+// Principal-variation routines (the quiescence ones too): the same for the window (alpha, beta).
+inline bool pv_node_entry_cutoff(int alpha, int beta, int& score) {
+    if (current_record->ply >= MAX_SEARCH_PLY) {
+        score = current_record->eval;
+        return true;
+    }
+    return mate_distance_cutoff_pv(alpha, beta, score);
+}
+
+// The deep routines first give way to a stop: their caller drops whatever they return.
+inline bool deep_node_entry_cutoff(int beta, int& score) {
+    if (stop_search) {
+        score = beta;
+        return true;
+    }
+    return node_entry_cutoff(beta, score);
+}
+inline bool deep_pv_node_entry_cutoff(int alpha, int beta, int& score) {
+    if (stop_search) {
+        score = beta;
+        return true;
+    }
+    return pv_node_entry_cutoff(alpha, beta, score);
+}
+
+// ---------------------------------------------------------------------------------------------
+// One move of a node
+
+// What a move step returns when it gives no score. Both lie below every real score.
+constexpr int CHILD_NO_MOVE = -2147483647 - 1; // illegal, or dropped after its evaluation: not a move
+constexpr int CHILD_PRUNED = CHILD_NO_MOVE + 1; // dropped by the search callback: a move, unscored
+inline bool child_scored(int score) { return score > CHILD_PRUNED; }
+
+struct KeepChild {
+    bool operator()(const PlyRecord*) const { return false; }
+};
+
+// One move m of side Us, from make to unmake: a drawn child scores the mover's draw value and
+// is not evaluated; otherwise it is evaluated with the node's bounds (lo, hi) and lazy margin,
+// an illegal move or one that `drop` rejects after its evaluation gives CHILD_NO_MOVE, a final
+// evaluation is taken as it stands, and any other child is searched by `search`(child), whose
+// result is returned as it is (a score from the mover's view, or CHILD_PRUNED). The unmake at
+// the end counts the node and may poll.
+template <Color Us, class Search, class Drop = KeepChild>
+inline int search_move(Move m, int lo, int hi, int lazy_margin, Search&& search, Drop&& drop = Drop()) {
+    PlyRecord* const child = current_record + 1;
+    make_move<Us>(m);
+    int score;
+    if (child->draw) {
+        score = draw_value<Us>();
+    } else {
+        evaluate(lo, hi, lazy_margin, m);
+        if (own_king_checkers<Us>(child) || drop(static_cast<const PlyRecord*>(child)))
+            score = CHILD_NO_MOVE;
+        else if (child->eval_exact)
+            score = -child->eval;
+        else
+            score = search(child);
+    }
+    unmake_move_body<Us>(m);
+    return score;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Horizon allowance, no legal move, excluded-move key
+
+// A child that would reach the quiescence search is searched two half-plies deep instead, once
+// along a line, when the move raised the threat on the enemy king (or captured while it stood
+// threatened) and the mover's static score after it lies near alpha. Zero-window routines pass
+// beta - 1 as alpha. The caller then clears the child's allowance.
+template <Color Us> inline bool spends_horizon(const PlyRecord* child, int alpha) {
+    return is_threatening<Us>(child) && child->horizon_allowance != 0 && -child->eval <= alpha + 10;
+}
+
+// The score of a node whose side Us has no legal move: mated here, or stalemated, which counts
+// as the other side's draw.
+template <Color Us> inline int no_legal_move_score(bool in_check) {
+    return in_check ? current_record->ply - MATE_SCORE : -draw_value<~Us>();
+}
+
+// The table key of a search of the current position without move m: two king keys of m's
+// squares mixed in, so that its bounds never meet the position's own.
+template <Color Us> inline uint64_t excluded_move_key(Move m) {
+    if constexpr (Us == WHITE)
+        return current_record->key ^ zobrist_piece[WHITE_KING][move_from(m)] ^ zobrist_piece[BLACK_KING][move_to(m)];
+    else
+        return current_record->key ^ zobrist_piece[BLACK_KING][move_from(m)] ^ zobrist_piece[WHITE_KING][move_to(m)];
+}
+
+// ---------------------------------------------------------------------------------------------
+// Which routine searches a zero-window child
+
+enum class NodeRole { CUT, ALL, CUT_CHECK, ALL_CHECK, SHALLOW };
+
+// The zero-window search, by the other colour Them, of a child at depth d with the child's
+// bound beta (the caller's 1 - beta), as the caller's role and whether the child is in check
+// decide. The roles' own rules (reduced moves near the horizon, extensions) come before.
+template <NodeRole R, Color Them> inline int search_zero_window_child(int beta, int d, bool in_check) {
+    if (in_check) {
+        if constexpr (R == NodeRole::CUT) return search_all_check<Them>(beta, d, 0);
+        else if constexpr (R == NodeRole::ALL) return search_cut_check<Them>(beta, d);
+        else if constexpr (R == NodeRole::CUT_CHECK)
+            return d >= 10 ? search_all_check<Them>(beta, d, 0) : search_shallow_check<Them>(beta, d);
+        else if constexpr (R == NodeRole::ALL_CHECK)
+            return d >= 10 ? search_cut_check<Them>(beta, d) : search_shallow_check<Them>(beta, d);
+        else return search_shallow_check<Them>(beta, d);
+    }
+    if (d <= 1) return qsearch<Them>(beta, 0);
+    if (d <= 9 || R == NodeRole::SHALLOW) return search_shallow<Them>(beta, d);
+    if constexpr (R == NodeRole::CUT || R == NodeRole::CUT_CHECK) return search_all<Them>(beta, d);
+    else return search_cut<Them>(beta, d);
 }

@@ -53,6 +53,7 @@ void tt_clip_depths() {
 }
 
 void tt_store_exact(uint64_t key, Move move, int depth, int score) {
+    QUARVEL_DEBUG_CHECK(depth >= 0 && depth < 256);
     tt_untouched = 0;
     int stored = tt_score_to_stored(score, current_record->ply);
     uint32_t lock = tt_lock(key);

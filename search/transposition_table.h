@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "position/debug_checks.h"
 #include "position/position.h"
 
 struct TtEntry {
@@ -130,6 +131,7 @@ enum class TtBound { LOWER, UPPER };
 template<TtBound B, class Takes>
 inline void tt_store_bound(uint64_t key, Move move, int depth, int score, uint8_t keep_flags,
                            uint8_t new_flags, Takes takes) {
+    QUARVEL_DEBUG_CHECK(depth >= 0 && depth < 256);
     tt_untouched = 0;
     int stored = tt_score_to_stored(score, current_record->ply);
     uint32_t lock = tt_lock(key);
