@@ -1,5 +1,5 @@
-// STAND-INS for the node roles not built yet: the expected-cut and expected-all nodes, their
-// in-check forms and the excluded-move searches. Everything here goes when those roles land.
+// STAND-INS for the node roles not built yet: the deep nodes in check. Everything here goes
+// when those roles land.
 //
 // A zero-window role is answered by the principal-variation node with the window
 // (beta - 1, beta); its best move is left in the child record's move slot, where internal
@@ -16,18 +16,6 @@ template <Color Us> int zero_window_stand_in(int beta, int depth) {
 }
 
 } // namespace
-
-// --- expected-cut and expected-all nodes -----------------------------------------------------
-
-int search_cut_white(int beta, int depth) { return zero_window_stand_in<WHITE>(beta, depth); }
-int search_cut_black(int beta, int depth) { return zero_window_stand_in<BLACK>(beta, depth); }
-int search_all_white(int beta, int depth) { return zero_window_stand_in<WHITE>(beta, depth); }
-int search_all_black(int beta, int depth) { return zero_window_stand_in<BLACK>(beta, depth); }
-
-// --- singular-test nodes ---------------------------------------------------------------------
-
-int search_all_excluded_white(int beta, int, Move) { return beta; }
-int search_all_excluded_black(int beta, int, Move) { return beta; }
 
 // --- deep nodes in check ---------------------------------------------------------------------
 
