@@ -14,7 +14,7 @@
 #include "tests/support/node_count_programs.h"
 
 static const int offsets[] = {-300, -60, 0, 40, 200, 700};
-static const int depths[] = {10, 13, 16};
+static const int depths[] = {10, 13, 16, 20};
 
 enum Role { CUT, ALL, EXCLUDED };
 static const char* const role_names[] = {"cut", "all", "excluded"};
