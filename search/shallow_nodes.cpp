@@ -56,11 +56,6 @@ inline void thin_shallow_targets(int gap, int depth, int eval, Bitboard& targets
     }
 }
 
-// A move that makes nothing happen by itself: no capture, no promotion, no draw.
-inline bool quiet_result(Move m, const PlyRecord* child) {
-    return child->captured == 0 && (m & 0x6000) == 0 && child->draw == 0;
-}
-
 template <Color Us> int search_shallow_body(int beta, int depth) {
     constexpr Color THEM = ~Us;
     using S = Side<Us>;
@@ -162,7 +157,7 @@ template <Color Us> int search_shallow_body(int beta, int depth) {
         if (score == CHILD_NO_MOVE) continue;
         n++;
         if (score == CHILD_PRUNED) continue;
-        const bool quiet = quiet_result(m, child);
+        const bool quiet = quiet_move(m, child);
         if (score >= beta) {
             if (quiet) history_bonus(m, d);
             tt_store_lower(key, m, d, score, 0);
