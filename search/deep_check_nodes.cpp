@@ -90,7 +90,7 @@ template <NodeRole R, Color Us> int search_check_body(int beta, int depth, Move 
     // A stored bound needs a depth byte above 0.
     const int store_depth = clamp_depth(d > 1 ? d : 1);
     const Move skipped = entry_move(excluded);
-    int best = current_record->ply - MATE_SCORE;
+    int best = no_legal_move_score<Us>(true);
     int count = 0;
     EvasionSequence<Us> moves(probe.hash_move);
     const Move hash_move = moves.hash_move();

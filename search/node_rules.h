@@ -15,6 +15,7 @@
 #include "search/quiescence.h"
 #include "search/search.h"
 #include "search/shallow_nodes.h"
+#include "search/transposition_table.h"
 
 // The score of a move into a drawn position, for the side that makes it. The root driver sets
 // both at the start of a search; they stay fixed during it.
@@ -212,6 +213,18 @@ inline int search_move(Move m, int lo, int hi, int lazy_margin, Search&& search,
     }
     unmake_move_body<Us>(m);
     return score;
+}
+
+// The score of a move in a zero-window node that keeps a fail-soft best and stores its fail
+// high as a plain lower bound with the move (the quiescence routines and the shallow node in
+// check): raises `best`; true on a fail high, which has been stored at `store_depth`. A move
+// step's CHILD_NO_MOVE lies below every best and changes nothing.
+inline bool zero_window_fail_high(uint64_t key, Move m, int score, int beta, int store_depth, int& best) {
+    if (score <= best) return false;
+    best = score;
+    if (score < beta) return false;
+    tt_store_lower(key, m, store_depth, score, 0);
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
