@@ -46,7 +46,7 @@ int search_evasion(PlyRecord* c, Move m, bool is_hash_move, int beta, int d, int
     constexpr Color THEM = ~Us;
     // While much material is on the board an evasion costs half a ply less.
     int e = c->phase >= 18 ? 1 : 0;
-    // A checking evasion costs half a ply.
+    // A checking evasion costs half a ply, less whatever the expected-cut node extends beyond one.
     int check_depth = d - 1;
     if constexpr (R == NodeRole::CUT_CHECK) {
         if (is_hash_move && d >= 16 && c->phase > 0) {
