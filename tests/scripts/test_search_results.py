@@ -2,8 +2,8 @@
 also as its colour mirror) with the right "score mate N" and a move that keeps the mate, checked
 with Debian's stockfish; mated and stalemated roots; a single legal move under a clock; depth
 limits; and the same node counts from two runs of the same commands."""
+import os
 import re
-import sys
 
 from stockfish_oracle import Stockfish, have_stockfish
 from uci_session import Engine, run
@@ -96,26 +96,26 @@ def test_depth_limit_shows_in_the_final_line(path):
     eng.send("quit\n")
 
 
-def node_lines(path, commands):
+def node_lines(path, searches):
+    """Each search's lines, times left out; every "go" waits for the "bestmove" before it."""
     eng = Engine(path)
-    eng.send(commands)
     out = []
-    for _ in range(commands.count("\ngo ")):
+    for position, go in searches:
+        eng.send("%s\n%s\n" % (position, go))
         out += [re.sub(r" (time|nps) \d+", "", line) for line in eng.read_until("bestmove", timeout=120)]
     eng.send("quit\n")
     return out
 
 
 def test_node_counts_repeat_and_match_the_other_word_size(path):
-    commands = ("position startpos\ngo depth 8\n"
-                "position fen r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10\n"
-                "go depth 6\nposition fen 8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1\ngo depth 10\n")
-    first = node_lines(path, commands)
-    assert first == node_lines(path, commands), "a second run printed other lines"
+    searches = [("position startpos", "go depth 8"),
+                ("position fen r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10", "go depth 6"),
+                ("position fen 8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", "go depth 10")]
+    first = node_lines(path, searches)
+    assert first == node_lines(path, searches), "a second run printed other lines"
     other = path[:-2] if path.endswith("32") else path + "32"
-    import os
     if os.path.exists(other):
-        assert first == node_lines(other, commands), "64-bit and 32-bit programs differ"
+        assert first == node_lines(other, searches), "64-bit and 32-bit programs differ"
 
 
 if __name__ == "__main__":
