@@ -89,17 +89,14 @@ template <Color Us, bool EXCLUDED> int search_all_body(int beta, int depth, Move
         }
 
         score = search_move<Us>(m, beta, beta, 600, [&](PlyRecord* c) -> int {
-            const int x = passed_pawn_push<Us>(move_to(m), 5) ? 1 : 0;
+            const int x = passed_push_zone<Us>(move_to(m)) == 2 ? 1 : 0;
             // A check is searched half a ply deeper than a plain move, never reduced.
             if (their_king_checkers<Us>(c)) return -search_zero_window_child<ROLE, THEM>(1 - beta, d - 1, true);
             if (n > 5 && prune_depth && futile<Us>(c, futility_margin, beta, n)) return CHILD_PRUNED;
             // From the fourth move on quiet moves are reduced, by more the later they come;
             // one that reaches beta all the same is searched again at full depth.
             if (picker.stage == PICK_QUIETS && n >= 3) {
-                c->reduced = 1;
-                const int r = d + x - 2 - floor_log2(n + 1);
-                const int s = -search_reduced_child<ROLE, Us>(beta, r, c);
-                c->reduced = 0;
+                const int s = search_reduced_child<ROLE, Us>(c, beta, d + x - 2 - msb(Bitboard(n + 1)));
                 if (s < beta) return s;
             }
             return -search_zero_window_child<ROLE, THEM>(1 - beta, d + x - 2, false);
@@ -109,7 +106,7 @@ template <Color Us, bool EXCLUDED> int search_all_body(int beta, int depth, Move
         n++;
         if (score == CHILD_PRUNED) continue;
 
-        const bool quiet = quiet_result(m, child);
+        const bool quiet = quiet_move(m, child);
         if (score >= beta) {
             if (quiet) history_bonus(m, clamp_depth(d));
             tt_store_lower_all(key, m, clamp_depth(d), score);

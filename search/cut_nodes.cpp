@@ -11,28 +11,6 @@ namespace {
 
 using namespace deep_zero_window;
 
-// Singular test of the hash move m at depth d, with m made: m is unmade, the position is
-// searched without it at d / 2 against two bounds below beta, and m is made and evaluated
-// again. When every other move stays below beta - 2d, m gets one half-ply, two this close to
-// the root; below beta - 4d one more, and near the root yet another. Returns the extension,
-// `e` when the first test fails.
-template <Color Us> inline int singular_extension(Move m, int beta, int d, int e) {
-    unmake_move_body<Us>(m);
-    const int ply = current_record->ply;
-    const int first = beta - 2 * d;
-    if (search_all_excluded<Us>(first, d / 2, m) < first) {
-        e = 4 * ply <= d ? 2 : 1;
-        const int second = beta - 4 * d;
-        if (search_all_excluded<Us>(second, d / 2, m) < second) {
-            e++;
-            if (8 * ply <= d) e++;
-        }
-    }
-    make_move<Us>(m);
-    evaluate(beta, beta, 600, m);
-    return e;
-}
-
 template <Color Us> int search_cut_body(int beta, int depth) {
     constexpr Color THEM = ~Us;
     constexpr NodeRole ROLE = NodeRole::CUT;
@@ -97,13 +75,18 @@ template <Color Us> int search_cut_body(int beta, int depth) {
             // Extensions: a passed pawn far up, a recapture with the hash move, a singular
             // hash move.
             const int to = move_to(m);
+            const int passed = passed_push_zone<Us>(to);
             int e;
             if (m == hash_move) {
-                e = passed_pawn_push<Us>(to, 3) ? 1 : 0;
+                e = passed >= 1 ? 1 : 0;
                 if (to == move_to(rec->move) && rec->captured != 0) e++;
-                if (d >= 16 && e < 2 && c->phase > 0) e = singular_extension<Us>(m, beta, d, e);
+                if (d >= 16 && e < 2 && c->phase > 0) {
+                    e = singular_extension<Us, false>(m, beta, d, e);
+                    // The node returns beta after the unmake; nothing more is searched.
+                    if (stop_search) return beta;
+                }
             } else {
-                e = passed_pawn_push<Us>(to, 5) ? 1 : 0;
+                e = passed == 2 ? 1 : 0;
             }
             if (their_king_checkers<Us>(c))
                 return -search_zero_window_child<ROLE, THEM>(1 - beta, d + (e > 1 ? e : 1) - 2, true);
@@ -111,10 +94,7 @@ template <Color Us> int search_cut_body(int beta, int depth) {
             // Quiet moves are reduced by more the later they come; one that reaches beta all
             // the same is searched again at full depth.
             if (picker.stage == PICK_QUIETS && e == 0) {
-                c->reduced = 1;
-                const int r = d - 6 - floor_log2(count + 4);
-                const int s = -search_reduced_child<ROLE, Us>(beta, r, c);
-                c->reduced = 0;
+                const int s = search_reduced_child<ROLE, Us>(c, beta, d - 6 - msb(Bitboard(count + 4)));
                 if (s < beta) return s;
             }
             return -search_zero_window_child<ROLE, THEM>(1 - beta, d + e - 2, false);
@@ -124,7 +104,7 @@ template <Color Us> int search_cut_body(int beta, int depth) {
         count++;
         if (score == CHILD_PRUNED) continue;
 
-        const bool quiet = quiet_result(m, child);
+        const bool quiet = quiet_move(m, child);
         if (score >= beta) {
             if (quiet) history_bonus(m, clamp_depth(d));
             tt_store_lower(key, m, clamp_depth(d), score, 0);

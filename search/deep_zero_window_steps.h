@@ -1,13 +1,14 @@
 // Steps that the deep zero-window nodes for a side not in check share: the expected-cut node,
 // the expected-all node and the singular test (an expected-all node with an excluded move).
-// The null move with its verification, the captures-only mode of the picker, the pruning
-// tests around a move and the search of a reduced move near the horizon.
+// The null move with its verification, the captures-only mode of the picker and the pruning
+// tests around a move.
 #pragma once
 
 #include <cstdint>
 
 #include "evaluation/evaluation.h"
 #include "evaluation/material_table.h"
+#include "position/bit_helpers.h"
 #include "position/make_move.h"
 #include "position/movegen.h"
 #include "position/null_move.h"
@@ -29,30 +30,6 @@ template <Color Us> inline int has_two_mobile_pieces() {
 }
 
 template <Color Us> constexpr uint8_t MAY_NULL = Us == WHITE ? MAT_WHITE_MAY_NULL : MAT_BLACK_MAY_NULL;
-
-// The threat level on the enemy king of side Us in record r.
-template <Color Us> inline uint8_t their_king_threat(const PlyRecord* r) {
-    if constexpr (Us == WHITE) return r->king_threat_black;
-    else return r->king_threat_white;
-}
-
-// Index of the highest set bit of a positive count.
-inline int floor_log2(int n) { return 31 - __builtin_clz(uint32_t(n)); }
-
-// A move that makes nothing happen by itself (no capture, en passant or promotion, no draw):
-// only such moves feed the history and the killers.
-inline bool quiet_result(Move m, const PlyRecord* child) {
-    return child->captured == 0 && (m & 0x6000) == 0 && child->draw == 0;
-}
-
-// After a make by side Us: a pawn of Us now stands on `to`, at least `relative_rank` (0-based)
-// ranks up, with no enemy pawn left in front of it or on the files beside.
-template <Color Us> inline bool passed_pawn_push(int to, int relative_rank) {
-    using S = Side<Us>;
-    if (board[to] != S::PAWN || S::rel(to) < 8 * relative_rank) return false;
-    const Bitboard front = Us == WHITE ? passed_mask_white[to] : passed_mask_black[to];
-    return (front & bitboards[S::THEIR_PAWN]) == 0;
-}
 
 // ---------------------------------------------------------------------------------------------
 // Null move
@@ -166,24 +143,8 @@ template <Color Us> inline bool late_move_pruned(uint32_t entry, int gap, int ma
 // Futility, after the make: a move that captured nothing and raised no threat on the enemy
 // king, whose static score after it plus `margin` still falls short of the bound.
 template <Color Us> inline bool futile(const PlyRecord* child, int margin, int beta, int count) {
-    return child->captured == 0 && their_king_threat<Us>(child) <= their_king_threat<Us>(current_record) &&
+    return child->captured == 0 && !raised_threat<Us>(child, current_record) &&
            margin - child->eval < beta + 2 * count - 30;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Reduced moves
-
-// The child's result (its view) of a move by Us searched with a reduction to depth r by a
-// node of role R with bound beta. Near the horizon a move that leaves a threat on the enemy
-// king while the mover's score stays below beta + 10 still gets two half-plies; no horizon
-// allowance is spent on it.
-template <NodeRole R, Color Us> inline int search_reduced_child(int beta, int r, const PlyRecord* child) {
-    constexpr Color THEM = ~Us;
-    if (r <= 1) {
-        if (their_king_threat<Us>(child) > 0 && -child->eval < beta + 10) return search_shallow<THEM>(1 - beta, 2);
-        return qsearch<THEM>(1 - beta, 0);
-    }
-    return search_zero_window_child<R, THEM>(1 - beta, r, false);
 }
 
 } // namespace deep_zero_window
