@@ -42,7 +42,9 @@ template <Color Us, bool EXCLUDED> int search_all_body(int beta, int depth, Move
             if constexpr (EXCLUDED)
                 return search_all_excluded<Us>(beta, d - 10, excluded);
             else
-                return verification_search<Us>(beta, d, [](int b, int dv) { return search_all<Us>(b, dv); });
+                return verification_search<Us>(beta, d, [](int bound, int shallower) {
+                    return search_all<Us>(bound, shallower);
+                });
         });
         if (null.result == NullMoveResult::RETURN) return null.score;
         if (null.result == NullMoveResult::VERIFIED) {

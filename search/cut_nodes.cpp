@@ -33,7 +33,9 @@ template <Color Us> int search_cut_body(int beta, int depth) {
     // Null move, verified by this same routine ten half-plies shallower.
     if (null_move_allowed<Us>(beta, probe)) {
         const NullMoveOutcome null = null_move_step<Us, ROLE, true>(beta, d, true, [&] {
-            return verification_search<Us>(beta, d, [](int b, int dv) { return search_cut<Us>(b, dv); });
+            return verification_search<Us>(beta, d, [](int bound, int shallower) {
+                return search_cut<Us>(bound, shallower);
+            });
         });
         if (null.result == NullMoveResult::RETURN) return null.score;
         if (null.result == NullMoveResult::VERIFIED) {
