@@ -80,7 +80,7 @@ template <Color Us, bool EXCLUDED> int search_all_body(int beta, int depth, Move
         // Quiet moves that cannot matter go before the make: late ones whose gain statistics
         // cannot close the gap, and those that lose material by exchange.
         if (picker.stage == PICK_QUIETS && prune_depth) {
-            if (n > 5 && late_move_pruned<Us>(entry, gap, late_move_margin, n) && !uncovers_check<Us>(m)) {
+            if (n > 5 && late_move_pruned(entry, gap, late_move_margin, n) && !uncovers_check<Us>(m)) {
                 n++;
                 continue;
             }

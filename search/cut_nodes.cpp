@@ -68,7 +68,7 @@ template <Color Us> int search_cut_body(int beta, int depth) {
             continue;
         }
         if (count > 5 && picker.stage == PICK_QUIETS && prune_depth &&
-            late_move_pruned<Us>(entry, gap, late_move_margin, count) && !uncovers_check<Us>(m)) {
+            late_move_pruned(entry, gap, late_move_margin, count) && !uncovers_check<Us>(m)) {
             count++;
             continue;
         }

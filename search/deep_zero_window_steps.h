@@ -103,10 +103,10 @@ template <Color Us> inline bool null_move_allowed(int beta, const TtProbe& probe
 // The verification of a node at depth d on its own position, at d - 10 by the routine that
 // fits that depth; `deep` is the node's own routine for ten half-plies and more.
 template <Color Us, class Deep> inline int verification_search(int beta, int d, Deep&& deep) {
-    const int dv = d - 10;
-    if (dv <= 1) return qsearch<Us>(beta, 0);
-    if (dv <= 9) return search_shallow<Us>(beta, dv);
-    return deep(beta, dv);
+    const int shallower = d - 10;
+    if (shallower <= 1) return qsearch<Us>(beta, 0);
+    if (shallower <= 9) return search_shallow<Us>(beta, shallower);
+    return deep(beta, shallower);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -135,7 +135,7 @@ template <Color Us> inline int start_picker(MovePicker& picker, Move hash_move, 
 
 // Late-move pruning, before the make: a plain quiet move (no check mark, no en passant or
 // promotion) after `count` moves whose gain statistics cannot close `gap` with `margin`.
-template <Color Us> inline bool late_move_pruned(uint32_t entry, int gap, int margin, int count) {
+inline bool late_move_pruned(uint32_t entry, int gap, int margin, int count) {
     const Move m = entry_move(entry);
     return (entry & 0xe000) == 0 && gap > margin + gain_table[board[move_from(m)]][m & 0xfff] - 88 - 4 * count;
 }
