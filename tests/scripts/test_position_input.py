@@ -43,12 +43,6 @@ def go(eng, command="go depth 2"):
     return eng.read_until("bestmove", timeout=30)[-1]
 
 
-def search_is_real(eng):
-    """The search's stand-in answers every "go" with a1a1; the real one finds moves."""
-    eng.send("position startpos\n")
-    return go(eng, "go depth 1") != "bestmove a1a1"
-
-
 def test_refused_fens_answer_go_at_once(path):
     eng = Engine(path)
     for fen in REFUSED_FENS:
@@ -61,12 +55,11 @@ def test_refused_fens_answer_go_at_once(path):
         eng.send("go wtime 1000 btime 1000\n")
         assert eng.read_line(timeout=5) == "bestmove a1a1", fen
         ask_ready(eng)
-    real = search_is_real(eng)
     # The next good position works: a mate in one for Black.
     eng.send("position fen %s\n" % REFUSED_FENS[1])
     eng.send("position startpos moves f2f3 e7e5 g2g4\n")
     best = go(eng)
-    assert not real or best.startswith("bestmove d8h4 "), best
+    assert best.startswith("bestmove d8h4 "), best
     # "ucinewgame" after a refused FEN also gives a position again.
     eng.send("position fen 8/8/8/8/8/8/8/8 w - - 0 1\nucinewgame\n")
     assert go(eng, "go depth 1").startswith("bestmove")
@@ -76,7 +69,6 @@ def test_refused_fens_answer_go_at_once(path):
 
 def test_refused_move_lists_keep_the_position_reached(path):
     eng = Engine(path)
-    real = search_is_real(eng)
     for moves in REFUSED_MOVE_LISTS:
         eng.send("position startpos moves %s\n" % moves)
         ask_ready(eng)
@@ -86,11 +78,11 @@ def test_refused_move_lists_keep_the_position_reached(path):
         eng.send("position startpos moves f2f3 e7e5 g2g4%s\n" % tail)
         ask_ready(eng)
         best = go(eng)
-        assert not real or best.startswith("bestmove d8h4 "), (tail, best)
+        assert best.startswith("bestmove d8h4 "), (tail, best)
     # The same for White, after a CR LF line.
     eng.send("position startpos moves e2e4 f7f6 d2d4 g7g5\r\n")
     best = go(eng)
-    assert not real or best.startswith("bestmove d1h5 "), best
+    assert best.startswith("bestmove d1h5 "), best
     eng.send("quit\n")
     assert eng.proc.wait(5) == 0
 
