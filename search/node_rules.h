@@ -15,6 +15,7 @@
 #include "search/quiescence.h"
 #include "search/search.h"
 #include "search/shallow_nodes.h"
+#include "search/transposition_table.h"
 
 // The score of a move into a drawn position, for the side that makes it. The root driver sets
 // both at the start of a search; they stay fixed during it.
@@ -214,6 +215,18 @@ inline int search_move(Move m, int lo, int hi, int lazy_margin, Search&& search,
     return score;
 }
 
+// The score of a move in a zero-window node that keeps a fail-soft best and stores its fail
+// high as a plain lower bound with the move (the quiescence routines and the shallow node in
+// check): raises `best`; true on a fail high, which has been stored at `store_depth`. A move
+// step's CHILD_NO_MOVE lies below every best and changes nothing.
+inline bool zero_window_fail_high(uint64_t key, Move m, int score, int beta, int store_depth, int& best) {
+    if (score <= best) return false;
+    best = score;
+    if (score < beta) return false;
+    tt_store_lower(key, m, store_depth, score, 0);
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Horizon allowance, no legal move, excluded-move key
 
@@ -262,4 +275,26 @@ template <NodeRole R, Color Them> inline int search_zero_window_child(int beta, 
     if (d <= 9 || R == NodeRole::SHALLOW) return search_shallow<Them>(beta, d);
     if constexpr (R == NodeRole::CUT || R == NodeRole::CUT_CHECK) return search_all<Them>(beta, d);
     else return search_cut<Them>(beta, d);
+}
+
+// After the move m and its unmake (the child record keeps its fields): nothing happened by the
+// move itself, no capture, no en passant, no promotion, no draw. Only such moves feed the history.
+inline bool quiet_move(Move m, const PlyRecord* child) {
+    return child->captured == 0 && (m & MOVE_NOT_QUIET_MASK) == 0 && child->draw == 0;
+}
+
+// After a make by side Us: 2 when its pawn now stands passed on the sixth or seventh rank, 1 on
+// the fourth or fifth, else 0. The principal-variation nodes and the root extend such pushes.
+template <Color Us> inline int passed_push_zone(int to) {
+    using S = Side<Us>;
+    if (board[to] != S::PAWN) return 0;
+    const Bitboard ahead = Us == WHITE ? passed_mask_white[to] : passed_mask_black[to];
+    if (ahead & bitboards[S::THEIR_PAWN]) return 0;
+    return S::rel(to) >= 40 ? 2 : S::rel(to) >= 24 ? 1 : 0;
+}
+
+// After a make by side Us: the threat level on the enemy king rose above the node's.
+template <Color Us> inline bool raised_threat(const PlyRecord* child, const PlyRecord* node) {
+    if constexpr (Us == WHITE) return child->king_threat_black > node->king_threat_black;
+    else return child->king_threat_white > node->king_threat_white;
 }
