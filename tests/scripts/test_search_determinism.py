@@ -91,14 +91,16 @@ def main():
     for index, name in enumerate(PASSES):
         compare("two processes (%s)" % name, first[index], second[index], positions)
     other = path[:-2] if path.endswith("32") else path + "32"
+    checked = "in a second process and after \"ucinewgame\""
     if os.path.exists(other):
         theirs = run(other, positions)
         for index, name in enumerate(PASSES):
             compare("%s and %s (%s)" % (os.path.basename(path), os.path.basename(other), name),
                     first[index], theirs[index], positions)
+        checked += " and in both word sizes"
     else:
         print("%s not built: no comparison of the word sizes" % other)
-    print("ok   same searches in a second process, after \"ucinewgame\" and in both word sizes")
+    print("ok   the same searches %s" % checked)
     return 0
 
 
