@@ -298,3 +298,22 @@ template <Color Us> inline bool raised_threat(const PlyRecord* child, const PlyR
     if constexpr (Us == WHITE) return child->king_threat_black > node->king_threat_black;
     else return child->king_threat_white > node->king_threat_white;
 }
+
+// The reduced search of a move of side Us that does not give check, at depth r, for a node of
+// role R with bound beta; the child record carries the `reduced` mark meanwhile. Near the
+// horizon (r <= 1) the child gets the quiescence search, or two half-plies when the move left a
+// threat on the enemy king and the mover's static score lies below beta + 10 (no allowance is
+// spent). Returns the mover's score.
+template <NodeRole R, Color Us> inline int search_reduced_child(PlyRecord* child, int beta, int r) {
+    constexpr Color THEM = ~Us;
+    uint8_t threat;
+    if constexpr (Us == WHITE) threat = child->king_threat_black;
+    else threat = child->king_threat_white;
+    child->reduced = 1;
+    int score;
+    if (r > 1) score = -search_zero_window_child<R, THEM>(1 - beta, r, false);
+    else if (threat > 0 && -child->eval < beta + 10) score = -search_shallow<THEM>(1 - beta, 2);
+    else score = -qsearch<THEM>(1 - beta, 0);
+    child->reduced = 0;
+    return score;
+}

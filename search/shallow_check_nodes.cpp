@@ -6,7 +6,7 @@
 #include "evaluation/evaluation.h"
 #include "position/make_move.h"
 #include "position/movegen.h"
-#include "search/history.h"
+#include "search/evasion_sequence.h"
 #include "search/node_rules.h"
 #include "search/quiescence.h"
 #include "search/transposition_table.h"
@@ -24,40 +24,17 @@ template <Color Us> int search_shallow_check_body(int beta, int depth) {
     const uint64_t key = current_record->key;
     TtProbe probe = tt_probe_shallow(key, beta, d);
     if (probe.cutoff) return probe.score;
-    const Move hash_move = probe.hash_move;
 
     int best = no_legal_move_score<Us>(true);
     int pruned = 0;
     // A stored bound needs a depth byte above 0.
     const int store_depth = d > 1 ? d : 1;
 
-    // A valid hash move is tried alone; the evasions are generated only if it does not cut.
-    MoveEntry list[256];
-    MoveEntry* end;
-    bool generated;
-    if (hash_move && move_is_valid<Us>(hash_move)) {
-        list[0] = hash_move;
-        list[1] = 0;
-        end = list + 1;
-        generated = false;
-    } else {
-        end = gen_evasions<Us>(list, ~Bitboard(0));
-        score_and_sort_moves_drop_hash(end, list, 0);
-        generated = true;
-    }
-
+    EvasionSequence<Us> moves(probe.hash_move);
+    const Move hash_move = moves.hash_move();
     const int dv = draw_value<Us>();
     const bool may_prune = beta > -MATE_BOUND;
-    for (MoveEntry* cur = list;; cur++) {
-        if (cur == end || *cur == 0) {
-            if (generated) break;
-            end = gen_evasions<Us>(cur, ~Bitboard(0));
-            // The hash move's entry becomes 0 and so ends the list.
-            score_and_sort_moves_drop_hash(end, cur, hash_move);
-            generated = true;
-            if (cur == end || *cur == 0) break;
-        }
-        const MoveEntry entry = *cur;
+    while (const MoveEntry entry = moves.next()) {
         const Move m = entry_move(entry);
         if (reversal_skip(m, beta, dv)) {
             if (dv > best) best = dv;
