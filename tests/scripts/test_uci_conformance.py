@@ -13,12 +13,13 @@ Checked in every session, whatever it does:
   has nothing left to do.
 Apart from liveness bounds of a few seconds, no time is measured."""
 import os
+import random
 import re
 import select
 import sys
 import time
 
-from legal_moves_oracle import LegalMoves, available
+from stockfish_oracle import Stockfish, have_stockfish
 from uci_session import Engine, engine_path
 
 BOUND = 5.0  # seconds within which an awaited reply must come (four times as long under ASan)
@@ -59,8 +60,50 @@ EN_PASSANT_FEN = "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3"
 PROMOTION_FEN = "8/P1k5/K7/8/8/8/6p1/8 w - - 0 1"
 
 
+START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"
+
+
 def fen_position(fen):
     return "position fen " + fen
+
+
+class LegalMoves:
+    """Stockfish's legal-move lists, each position asked once."""
+
+    def __init__(self):
+        self.stockfish = Stockfish()
+        self.cache = {}
+
+    def legal(self, start, moves=()):
+        key = (start, tuple(moves))
+        if key not in self.cache:
+            self.cache[key] = frozenset(self.stockfish.legal_moves(START_FEN if start == START else start, moves))
+        return self.cache[key]
+
+    def first_illegal(self, start, moves, line):
+        """The index of the first move of `line` that is not legal where it stands, or None."""
+        for i, move in enumerate(line):
+            if move not in self.legal(start, list(moves) + list(line[:i])):
+                return i
+        return None
+
+    def random_line(self, plies, seed):
+        """A line of `plies` random legal moves from the start position that never runs out of
+        moves: the first seed from `seed` on that gives one."""
+        while True:
+            rng = random.Random(seed)
+            line = []
+            while len(line) < plies:
+                legal = self.legal(START, line)
+                if not legal:
+                    break
+                line.append(rng.choice(sorted(legal)))
+            if len(line) == plies:
+                return line
+            seed += 1
+
+    def close(self):
+        self.stockfish.close()
 
 
 # ---------------------------------------------------------------------------------------------
@@ -609,7 +652,7 @@ def long_game(oracle):
 
 def main():
     path = engine_path()
-    if not available():
+    if not have_stockfish():
         print("stockfish not installed: skipped")
         return 0
     build_dir = os.path.dirname(path)
