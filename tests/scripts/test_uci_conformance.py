@@ -215,6 +215,10 @@ class Session:
 
     def fail(self, message):
         tail = "\n".join("    %s %s" % pair for pair in self.transcript[-25:])
+        if self.eng.proc.poll() is not None:
+            # Ended: what it said on standard error (a sanitizer report, say) explains why.
+            err = self.eng.proc.stderr.read().decode(errors="replace")
+            tail += "\n  exit status %d; standard error:\n%s" % (self.eng.proc.returncode, err[-3000:])
         raise AssertionError("%s\n  last lines:\n%s" % (message, tail))
 
     def next_line(self, deadline):
