@@ -51,11 +51,12 @@ void write_input(const char* text, size_t size) {
 }
 
 // Whether the reader would hand the dispatcher a piece of this line that reads as "quit":
-// each piece loses its last character, so a five-character piece beginning with "quit".
+// each piece loses its last character, and the dispatcher reads up to the first NUL.
 bool holds_quit(const Line& line) {
     for (size_t at = 0; at < line.size; at += PIECE) {
         size_t n = line.size - at < PIECE ? line.size - at : PIECE;
-        if (n == 5 && std::memcmp(line.text + at, "quit", 4) == 0) return true;
+        const char* piece = line.text + at;
+        if (n >= 5 && std::memcmp(piece, "quit", 4) == 0 && (n == 5 || piece[4] == '\0')) return true;
     }
     return false;
 }
