@@ -610,6 +610,21 @@ def clocks():
     return sessions
 
 
+def carried_lines():
+    """Searches that may end before their first iteration has a line of its own (a clock of a
+    millisecond, a stop at once, an easy move): the line printed must still be this search's."""
+    kiwipete = fen_position("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1")
+    other = fen_position("r2q1rk1/pP1p2pp/Q4n2/bbp1p3/Np6/1B3NBn/pPPP1PPP/R3K2R b KQ - 0 1")
+    steps = []
+    for _ in range(10):
+        steps += [kiwipete, "go depth 4", other, "go wtime 1 btime 1", other, "go depth 4", kiwipete,
+                  "go infinite", "stop", kiwipete, "go wtime 1 btime 1 movestogo 1"]
+    queen = fen_position("4k3/8/8/3q4/8/8/3Q4/4K3 w - - 0 1")
+    return [("alternating positions under a clock of a millisecond", steps),
+            ("an easy move after a deep search", [queen, "go depth 10", queen, "go wtime 10000 btime 10000",
+                                                  "best d2d5"])]
+
+
 def position_of_text_side(position):
     if "fen " not in position:
         return len(position.split("moves ")[1].split()) % 2 == 0 if "moves " in position else True
@@ -663,7 +678,7 @@ def main():
     sanitized = sanitizer_build(build_dir)
     bound = BOUND * (4 if sanitized else 1)
     oracle = LegalMoves()
-    table = (held_searches() + stops() + pondering() + input_forms() + clocks() + hash_sizes() + endings()
+    table = (held_searches() + stops() + pondering() + input_forms() + clocks() + carried_lines() + hash_sizes() + endings()
              + long_game(oracle))
     failed = 0
     for name, steps in table:
