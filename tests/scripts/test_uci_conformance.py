@@ -395,7 +395,9 @@ class Session:
             self.memory()
         elif step == "quit":
             self.send(step)
-            self.expect_exit(0, running=self.search)
+            # A held search cannot answer before its command; any other may have ended already.
+            held = self.search if self.search and self.search.holds and not self.search.released else None
+            self.expect_exit(0, running=held)
         elif step == "eof":
             self.end_of_input()
         elif step.startswith("refused "):
@@ -456,7 +458,7 @@ class Session:
         while not self.next_is_end():
             pass
         if running is not None and self.search is None:
-            self.fail("\"quit\" during a search printed bestmove")
+            self.fail("\"quit\" during a held search printed bestmove")
 
     def next_is_end(self):
         line = self.next_line(time.time() + self.bound)
