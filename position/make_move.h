@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "evaluation/evaluation.h"
 #include "evaluation/piece_square_tables.h"
 #include "position/debug_checks.h"
 #include "position/position.h"
@@ -295,8 +296,9 @@ template <Color Us> inline void make_move_body(Move m) {
     key_history_index += 1;
     key_history[key_history_index] = key;
 
-    // Cache hints for the table probe and the pawn entry that come next.
+    // Cache hints for the table probe, the evaluation cache and the pawn entry that come next.
     tt_prefetch(key);
+    __builtin_prefetch(&eval_cache[key & (EVAL_CACHE_SIZE - 1)]);
     __builtin_prefetch(reinterpret_cast<const void*>(
         reinterpret_cast<uintptr_t>(pawn_hash) + uintptr_t(pawn_key & 0xffff) * PAWN_ENTRY_BYTES));
 

@@ -15,29 +15,6 @@
 
 namespace {
 
-// The singular test of hash move m of an expected-cut node at depth d, entered with m made:
-// m is unmade, the position is searched without it at two lowered bounds, and m is made and
-// evaluated again. When no other evasion reaches beta - 2d the extension becomes 2 near the
-// root (4 * ply <= d), else 1, and when none reaches beta - 4d either it grows by 1, and by 1
-// more very near the root (8 * ply <= d); otherwise e stays. A stop makes the searches return
-// their bounds, which ends the test.
-template <Color Us> int singular_extension(Move m, int beta, int d, int e) {
-    unmake_move_body<Us>(m);
-    const int ply = current_record->ply;
-    const int first_bound = beta - 2 * d;
-    if (search_all_check<Us>(first_bound, d / 2, m) < first_bound) {
-        e = 4 * ply <= d ? 2 : 1;
-        const int second_bound = beta - 4 * d;
-        if (search_all_check<Us>(second_bound, d / 2, m) < second_bound) {
-            e++;
-            if (8 * ply <= d) e++;
-        }
-    }
-    make_move<Us>(m);
-    evaluate(beta, beta, 600, m);
-    return e;
-}
-
 // The search of evasion m by a node of role R at depth d, with m made and its child record c
 // evaluated, legal and not final; count is the number of moves counted before it. Returns the
 // mover's score.
@@ -50,7 +27,7 @@ int search_evasion(PlyRecord* c, Move m, bool is_hash_move, int beta, int d, int
     int check_depth = d - 1;
     if constexpr (R == NodeRole::CUT_CHECK) {
         if (is_hash_move && d >= 16 && c->phase > 0) {
-            e = singular_extension<Us>(m, beta, d, e);
+            e = singular_extension<Us, true>(m, beta, d, e);
             // The node returns beta after the unmake; nothing more is searched.
             if (stop_search) return beta;
         }

@@ -317,3 +317,30 @@ template <NodeRole R, Color Us> inline int search_reduced_child(PlyRecord* child
     child->reduced = 0;
     return score;
 }
+
+// The singular test of hash move m of an expected-cut node of side Us at depth d, entered with
+// m made: m is unmade, the position is searched without it (by the in-check routine when
+// IN_CHECK) at two lowered bounds, and m is made and evaluated again. When no other move
+// reaches beta - 2d the extension becomes 2 near the root (4 * ply <= d), else 1, and when none
+// reaches beta - 4d either it grows by 1, and by 1 more very near the root (8 * ply <= d);
+// otherwise e stays. A stop makes the searches return their bounds, which ends the test.
+template <Color Us, bool IN_CHECK> inline int singular_extension(Move m, int beta, int d, int e) {
+    auto without_m = [m](int bound, int depth) {
+        if constexpr (IN_CHECK) return search_all_check<Us>(bound, depth, m);
+        else return search_all_excluded<Us>(bound, depth, m);
+    };
+    unmake_move_body<Us>(m);
+    const int ply = current_record->ply;
+    const int first_bound = beta - 2 * d;
+    if (without_m(first_bound, d / 2) < first_bound) {
+        e = 4 * ply <= d ? 2 : 1;
+        const int second_bound = beta - 4 * d;
+        if (without_m(second_bound, d / 2) < second_bound) {
+            e++;
+            if (8 * ply <= d) e++;
+        }
+    }
+    make_move<Us>(m);
+    evaluate(beta, beta, 600, m);
+    return e;
+}

@@ -1,6 +1,7 @@
 """What "go" answers, over real pipes: mates in one to four moves for both colours (each position
 also as its colour mirror) with the right "score mate N" and a move that keeps the mate, checked
-with Debian's stockfish; mated and stalemated roots; a single legal move under a clock; depth
+with Debian's stockfish, at a fixed depth and at a fixed time; material-winning moves at a fixed
+depth and time; mated and stalemated roots; a single legal move under a clock; depth
 limits; and the same node counts from two runs of the same commands."""
 import os
 import re
@@ -20,6 +21,25 @@ MATES = [
     ("2R5/8/8/5K2/8/7N/8/5k2 w - - 0 1", 4),
 ]
 
+# Positions where one move wins material and every other falls far short (stockfish's verdict,
+# multipv 2 at depth 14: the best move at least 250 ahead of the second).
+TACTICS = [
+    ("r3kbnr/p1pnpp2/qp1p3p/3b2p1/3N2P1/2NPP2B/PPP2P1P/R1BQK2R w KQkq - 3 12", "c3d5"),
+    ("r1bq1rk1/1pppnp2/2n1p1pp/p5b1/7P/P1P1PP2/1P1PQ2R/RNB1KBN1 w Q - 2 11", "h4g5"),
+    ("rnbq1b2/pp2p2r/2p1k1pn/Q6p/2PP1p2/4pN1P/PP1N1PP1/R1B1KBR1 w Q - 2 13", "a5d8"),
+    ("1r1qkbnr/4p1pp/p2Q1p2/1p1P1b2/3nP2P/3B1NP1/PP1P1P2/RNB1K2R b KQk - 2 12", "d4f3"),
+    ("1Bb1kbnr/rpqpp1pp/8/p4p2/4P3/NpPP4/PP1K1PPP/R4BNR w k - 0 9", "b8c7"),
+    ("rn2kb1r/1p2ppp1/p1pp3n/4q1Np/P4Pb1/1P4PB/2PPP2P/RNBQK2R w KQkq - 1 10", "f4e5"),
+    ("rnbqk1n1/pppp2r1/1b2p2p/1P3B2/3P2Qp/P3P3/2P2PPR/RNB1K1N1 w Qq - 0 11", "g4g7"),
+    ("r1bqk1nr/1pp2p2/p1n5/3pppP1/2P1P2Q/N5P1/PP1P2BP/R1B1K2R b KQkq - 1 14", "h8h4"),
+    ("r1bqk1nr/p1pp1p2/4p1pb/1p2n2p/3QP3/N7/PPPP1PPP/R1B1KBNR w KQkq - 2 8", "d4e5"),
+    ("rnbk2nr/p1pp1p1p/8/4pqp1/1bp1PP1P/2PP4/PP2B1P1/RNB1K1NR w KQ - 1 10", "e4f5"),
+    ("r1bn2nr/pp2k3/7p/2Pppp2/2P2p1q/6PP/PB2PKB1/RN2Q1NR w - - 2 15", "g3h4"),
+    ("rn1q1bnr/1bpkp1pp/pp1p4/5p2/4PPQP/P4N2/RPPP2P1/1NB1KB1R b K - 4 7", "f5g4"),
+    ("rnbqkb1r/p2p1ppp/1p2p3/2p5/Q5nP/2PP3N/PP1NPPPR/R1B1KB2 w Qkq - 2 9", "a4g4"),
+    ("rnb1k1n1/p2p1pp1/1pp4r/q3p2p/2P5/b5PP/NP1PPP2/1RBQKBNR w Kq - 2 8", "b2a3"),
+]
+
 # Roots without a legal move answer "bestmove a1a1" and nothing else.
 NO_MOVE_ROOTS = [
     "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1",      # stalemate
@@ -28,6 +48,10 @@ NO_MOVE_ROOTS = [
 
 # One legal move: with a clock a single iteration, its final line at depth 1.
 SINGLE_MOVE = "k7/8/2K5/8/8/8/8/1R6 b - - 0 1"
+
+
+def mirror_move(move):
+    return move[0] + str(9 - int(move[1])) + move[2] + str(9 - int(move[3])) + move[4:]
 
 
 def mirror_fen(fen):
@@ -67,6 +91,26 @@ def test_mates_for_both_colours(path):
             assert sf.score(position, [best]) == ("mate", -(n - 1)), (position, best)
     eng.send("quit\n")
     sf.close()
+
+
+def test_mates_at_a_fixed_time(path):
+    eng = Engine(path)
+    for fen, n in MATES:
+        for position in (fen, mirror_fen(fen)):
+            lines = search(eng, position, "go movetime 3000 wtime 30000 btime 30000")
+            info = final_info(lines)
+            assert info and " score mate %d " % n in info, (position, info)
+    eng.send("quit\n")
+
+
+def test_tactics_at_a_fixed_depth_and_time(path):
+    eng = Engine(path)
+    for fen, best in TACTICS:
+        for position, move in ((fen, best), (mirror_fen(fen), mirror_move(best))):
+            for go in ("go depth 10", "go movetime 500 wtime 5000 btime 5000"):
+                answer = search(eng, position, go)[-1]
+                assert answer.split()[1] == move, (position, go, answer)
+    eng.send("quit\n")
 
 
 def test_roots_without_a_move(path):
@@ -119,5 +163,6 @@ def test_node_counts_repeat_and_match_the_other_word_size(path):
 
 
 if __name__ == "__main__":
-    run([test_mates_for_both_colours, test_roots_without_a_move, test_single_legal_move_with_a_clock,
+    run([test_mates_for_both_colours, test_mates_at_a_fixed_time, test_tactics_at_a_fixed_depth_and_time,
+         test_roots_without_a_move, test_single_legal_move_with_a_clock,
          test_depth_limit_shows_in_the_final_line, test_node_counts_repeat_and_match_the_other_word_size])

@@ -1,0 +1,693 @@
+// Expected-cut, expected-all and singular-test nodes: the null move's gate, its verification
+// depths and threat test, the captures-only thresholds, the pruning margins and the reduced
+// depths by move count, the singular extension, the no-move scores, the excluded-move key and
+// move, and a stop raised inside a deep verification search. Each case runs on a position and on its colour mirror through the
+// other twin.
+//
+// What a node does with its own moves is watched through the clock of the node poll: with the
+// poll running at every node, each unmake of a move made at the node under test is seen there
+// (the record is back at the node, the move still in the child record).
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "evaluation/evaluation.h"
+#include "evaluation/material_table.h"
+#include "position/make_move.h"
+#include "protocol/time_control.h"
+#include "search/deep_nodes.h"
+#include "search/history.h"
+#include "search/node_rules.h"
+#include "search/search.h"
+#include "search/transposition_table.h"
+#include "tests/support/position_setup.h"
+#include "tests/support/search_node_tests.h"
+
+namespace {
+
+enum Role { CUT, ALL, EXCLUDED };
+const char* const role_names[] = {"cut", "all", "excluded"};
+
+// ---------------------------------------------------------------------------------------------
+// The poll watch
+
+constexpr int64_t CLOCK_NOW_MS = 1000000;
+constexpr int64_t CLOCK_LATE_MS = CLOCK_NOW_MS + 1000000000; // past every limit: a stop
+
+struct MadeMove {
+    Move move;
+    int child_depth; // deepest bound stored for the child position when it was unmade
+};
+
+struct PollWatch {
+    PlyRecord* node = nullptr;
+    std::vector<MadeMove> made;
+    // Stop at the first poll while the node's null-move permission is cleared (its
+    // verification search runs), keeping a copy of the table as it was then.
+    bool stop_in_verification = false;
+    uint8_t may_null = 0;
+    bool stopped = false;
+    std::vector<TtEntry> table_at_stop;
+};
+PollWatch watch;
+
+int stored_depth(uint64_t key) {
+    const TtEntry* b = tt_bucket(key);
+    int depth = 0;
+    for (int i = 0; i < 4; i++)
+        if (b[i].lock == tt_lock(key)) depth = std::max(depth, tt_entry_depth(b[i]));
+    return depth;
+}
+
+int64_t watch_clock() {
+    if (watch.node && current_record == watch.node) {
+        const PlyRecord* child = watch.node + 1;
+        watch.made.push_back({child->move, stored_depth(child->key)});
+    }
+    if (watch.stop_in_verification && !watch.stopped && !(watch.node->material_flags & watch.may_null)) {
+        watch.stopped = true;
+        watch.table_at_stop.assign(tt, tt + tt_entries);
+        return CLOCK_LATE_MS;
+    }
+    return CLOCK_NOW_MS;
+}
+
+int input_pipe = -1;
+int64_t (*real_clock)() = nullptr;
+
+class CutAllNodes : public SearchNodeTest {
+  protected:
+    // Standard input becomes a pipe that never delivers a line, so the poll finds nothing.
+    static void SetUpTestSuite() {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        ASSERT_GE(dup2(fds[0], STDIN_FILENO), 0);
+        close(fds[0]);
+        input_pipe = fds[1];
+        real_clock = ms_clock_source;
+    }
+    static void TearDownTestSuite() { ms_clock_source = real_clock; }
+
+    void SetUp() override {
+        SearchNodeTest::SetUp();
+        ms_clock_source = watch_clock;
+        watch = PollWatch();
+        searching = 1;
+        stop_search = 0;
+        pondering = 0;
+        poll_mask = 0;
+        max_depth = 1000;
+        search_start_us = CLOCK_NOW_MS * 1000;
+        time_hard_us = time_soft_us = time_target_us = time_three_quarters_us = 100000000000ll;
+        no_time_limit = 0;
+    }
+    void TearDown() override {
+        searching = 0;
+        stop_search = 0;
+        poll_mask = 0xffff;
+        no_time_limit = 1;
+        watch = PollWatch();
+        SearchNodeTest::TearDown();
+    }
+};
+
+// Each search starts from a clear table and fresh move-order statistics, so that a position
+// and its mirror are searched in the same order.
+bool setup(const std::string& fen, int side) {
+    if (!set_position((side ? mirror_fen(fen) : fen).c_str())) return false;
+    tt_clear();
+    clear_gain_table();
+    for (auto& row : history_table)
+        for (auto& h : row) h = HISTORY_START;
+    for (PlyRecord* r = current_record; r < current_record + 64; r++) r->killer1 = r->killer2 = 0;
+    watch = PollWatch();
+    watch.node = current_record;
+    return true;
+}
+
+Move parse(const char* t, int side) {
+    int from = t[0] - 'a' + 8 * (t[1] - '1'), to = t[2] - 'a' + 8 * (t[3] - '1');
+    if (side) from ^= 56, to ^= 56;
+    return make_move_word(from, to, MOVE_NORMAL);
+}
+
+uint8_t own_may_null() { return white_to_move ? MAT_WHITE_MAY_NULL : MAT_BLACK_MAY_NULL; }
+
+struct Outcome {
+    int score;
+    uint64_t nodes;
+};
+
+Outcome run(Role role, int beta, int depth, Move excluded = 0) {
+    const uint64_t before = node_count;
+    int s;
+    if (role == CUT) s = white_to_move ? search_cut_white(beta, depth) : search_cut_black(beta, depth);
+    else if (role == ALL) s = white_to_move ? search_all_white(beta, depth) : search_all_black(beta, depth);
+    else
+        s = white_to_move ? search_all_excluded_white(beta, depth, excluded)
+                          : search_all_excluded_black(beta, depth, excluded);
+    return {s, node_count - before};
+}
+
+// The key a node of this role keeps its bounds under.
+uint64_t node_key(Role role, Move excluded) {
+    if (role != EXCLUDED) return current_record->key;
+    return white_to_move ? excluded_move_key<WHITE>(excluded) : excluded_move_key<BLACK>(excluded);
+}
+
+const TtEntry* entry_for(uint64_t key) {
+    const TtEntry* b = tt_bucket(key);
+    for (int i = 0; i < 4; i++)
+        if (b[i].lock == tt_lock(key) && (b[i].lower_depth || b[i].upper_depth)) return b + i;
+    return nullptr;
+}
+
+int deepest_lower_bound(uint64_t key) {
+    const TtEntry* b = tt_bucket(key);
+    int depth = 0;
+    for (int i = 0; i < 4; i++)
+        if (b[i].lock == tt_lock(key)) depth = std::max(depth, int(b[i].lower_depth));
+    return depth;
+}
+
+// A bound below beta that cuts nothing but names a move that does not fit the position: the
+// expected-cut node then has a hash move and no internal deepening, and the picker drops it.
+void store_unplayable_hash_move(int beta, int side) {
+    tt_store_lower(current_record->key, parse("a3a6", side), 1, beta - 5000, 0);
+}
+
+std::vector<Move> made_moves() {
+    std::vector<Move> moves;
+    for (const MadeMove& m : watch.made) moves.push_back(m.move);
+    return moves;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Null move
+
+// A queen up with a pawn hanging.
+const char* const QUEEN_UP = "4k3/8/8/1p6/8/8/8/1Q2K3 w - - 0 1";
+// Queen and bishop are boxed in by their own pawns: only the king can move.
+const char* const QUEEN_BOXED = "n6k/1K6/8/8/8/8/PPP5/QB6 w - - 0 1";
+
+
+TEST_F(CutAllNodes, NullMoveGate) {
+    enum Setting { PLAIN, NO_PERMISSION, UPPER_BELOW_BETA, NO_CLOCK };
+    struct Case {
+        const char* fen;
+        int beta_over_eval;
+        Setting setting;
+        bool null_cutoff;
+        const char* why;
+    };
+    const Case cases[] = {
+        {QUEEN_UP, 0, PLAIN, true, "the static score reaches beta"},
+        {QUEEN_UP, 1, PLAIN, false, "the static score is one below beta"},
+        {QUEEN_UP, 0, NO_PERMISSION, false, "the material flags forbid a null move"},
+        {QUEEN_UP, 0, UPPER_BELOW_BETA, false, "a stored upper bound lies below beta"},
+        {QUEEN_UP, 0, NO_CLOCK, true, "without a clock, king and queen can both move"},
+        {QUEEN_BOXED, 0, PLAIN, true, "with a clock the mobility guard is not asked"},
+        {QUEEN_BOXED, 0, NO_CLOCK, false, "without a clock only the king can move"},
+    };
+    const int depth = 10;
+    for (const Case& c : cases) {
+        for (Role role : {CUT, ALL, EXCLUDED}) {
+            for (int side = 0; side < 2; side++) {
+                const std::string what = std::string(c.why) + ", " + role_names[role] + ", side " + char('0' + side);
+                ASSERT_TRUE(setup(c.fen, side));
+                const std::string before = current_fen();
+                ASSERT_TRUE(current_record->material_flags & own_may_null()) << what;
+                const int beta = current_record->eval + c.beta_over_eval;
+                const Move excluded = role == EXCLUDED ? parse("e1d2", side) : 0;
+                const uint64_t key = node_key(role, excluded);
+                if (c.setting == NO_PERMISSION) current_record->material_flags &= uint8_t(~own_may_null());
+                if (c.setting == UPPER_BELOW_BETA) tt_store_upper(key, 1, beta - 1, 0);
+                // The position after a null move fails low for the opponent, deep enough for
+                // every search of it: a null move, once tried, cuts whatever beta is.
+                tt_store_upper(current_record->key ^ zobrist_side, 60, -beta - 50, 0);
+                no_time_limit = c.setting == NO_CLOCK;
+                const Outcome o = run(role, beta, depth, excluded);
+                no_time_limit = 0;
+                EXPECT_EQ(current_fen(), before) << what;
+                EXPECT_GE(o.score, beta) << what;
+                // A null-move cutoff is stored without a move, a cutoff by a move with it.
+                const TtEntry* e = entry_for(key);
+                ASSERT_NE(e, nullptr) << what;
+                EXPECT_EQ(e->lower_depth, depth) << what;
+                EXPECT_EQ(e->move == 0, c.null_cutoff) << what;
+                EXPECT_EQ(watch.made.empty(), c.null_cutoff) << what << ": moves made at the node";
+            }
+        }
+    }
+}
+
+// The verification search runs at d - 10, by the quiescence search up to depth 11, by the
+// shallow node up to 19 and from 20 on by the node's own routine; the singular test verifies
+// only from depth 18 on, with itself. A bound stored for the node's position (with a move, so
+// that the node itself has a hash move and stores nothing) answers the verification when it
+// is at least as deep as the verification search, and then the node returns it.
+TEST_F(CutAllNodes, NullMoveVerificationDepths) {
+    struct Case {
+        Role role;
+        int depth;
+        int stored_depth;
+        bool answers;
+    };
+    const Case cases[] = {
+        {CUT, 10, 1, true},       {CUT, 11, 1, true},       {CUT, 12, 2, true},  {CUT, 12, 1, false},
+        {CUT, 19, 9, true},       {CUT, 19, 8, false},      {CUT, 20, 10, true}, {CUT, 20, 9, false},
+        {ALL, 10, 1, true},       {ALL, 12, 2, true},       {ALL, 12, 1, false}, {ALL, 19, 9, true},
+        {ALL, 19, 8, false},      {ALL, 20, 10, true},      {ALL, 20, 9, false}, {EXCLUDED, 17, 16, false},
+        {EXCLUDED, 18, 8, true},  {EXCLUDED, 18, 7, false}, {EXCLUDED, 20, 10, true}, {EXCLUDED, 20, 9, false},
+    };
+    for (const Case& c : cases) {
+        for (int side = 0; side < 2; side++) {
+            const std::string what = std::string(role_names[c.role]) + " d " + std::to_string(c.depth) +
+                                     " stored " + std::to_string(c.stored_depth) + " side " + char('0' + side);
+            ASSERT_TRUE(setup(QUEEN_UP, side));
+            const int beta = current_record->eval;
+            const int stored = beta + 321;
+            const Move excluded = c.role == EXCLUDED ? parse("e1d2", side) : 0;
+            const uint64_t key = node_key(c.role, excluded);
+            tt_store_lower(key, parse("b1b5", side), c.stored_depth, stored, 0);
+            const Outcome o = run(c.role, beta, c.depth, excluded);
+            EXPECT_GE(o.score, beta) << what;
+            EXPECT_EQ(o.score == stored, c.answers) << what << ": score " << o.score;
+            // The node stores nothing over its hash move's bound; a verification search that
+            // does not take the bound stores its own at its depth.
+            const bool verified = c.role != EXCLUDED || c.depth >= 18;
+            EXPECT_EQ(deepest_lower_bound(key), c.answers || !verified ? c.stored_depth : c.depth - 10) << what;
+        }
+    }
+}
+
+// A pawn fork that the quiescence search does not see: after a null move d5-d4, Black's only
+// legal move, attacks both knights. Only a node searched with a reduction fails low on the
+// threat, at once; the singular test has no threat test.
+TEST_F(CutAllNodes, NullMoveThreatTest) {
+    const char* const fork = "k7/p1B5/P7/3p4/8/2N1N3/6PP/6K1 w - - 0 1";
+    struct Case {
+        Role role;
+        bool reduced;
+        bool fails_low_at_once;
+    };
+    const Case cases[] = {
+        {CUT, true, true},  {CUT, false, false},      {ALL, true, true},
+        {ALL, false, false}, {EXCLUDED, true, false}, {EXCLUDED, false, false},
+    };
+    const int depth = 14;
+    for (const Case& c : cases) {
+        for (int side = 0; side < 2; side++) {
+            const std::string what = std::string(role_names[c.role]) + (c.reduced ? " reduced" : " unreduced") +
+                                     " side " + char('0' + side);
+            ASSERT_TRUE(setup(fork, side));
+            const int beta = current_record->eval;
+            const Move excluded = c.role == EXCLUDED ? parse("h2h3", side) : 0;
+            current_record->reduced = c.reduced;
+            const Outcome o = run(c.role, beta, depth, excluded);
+            current_record->reduced = 0;
+            if (c.fails_low_at_once) {
+                EXPECT_EQ(o.score, beta - 1) << what;
+                EXPECT_TRUE(watch.made.empty()) << what;
+                EXPECT_EQ(entry_for(node_key(c.role, excluded)), nullptr) << what;
+            } else {
+                EXPECT_FALSE(watch.made.empty()) << what;
+                EXPECT_NE(entry_for(node_key(c.role, excluded)), nullptr) << what;
+            }
+        }
+    }
+}
+
+// "stop" arriving inside a deep verification search: the verification returns its beta,
+// which is no bound, and the node returns beta without storing anything. Shallow and
+// quiescence nodes finish their small subtrees with their own stores; no bound of ten
+// half-plies or more is written after the stop.
+TEST_F(CutAllNodes, StopInsideTheVerificationStoresNothing) {
+    struct Case {
+        Role role;
+        int depth;
+    };
+    const Case cases[] = {{CUT, 20}, {CUT, 24}, {ALL, 20}, {EXCLUDED, 18}, {EXCLUDED, 22}};
+    for (const Case& c : cases) {
+        for (int side = 0; side < 2; side++) {
+            const std::string what = std::string(role_names[c.role]) + " d " + std::to_string(c.depth) + " side " +
+                                     char('0' + side);
+            ASSERT_TRUE(setup(QUEEN_UP, side));
+            const std::string before = current_fen();
+            const int beta = current_record->eval;
+            const Move excluded = c.role == EXCLUDED ? parse("e1d2", side) : 0;
+            watch.stop_in_verification = true;
+            watch.may_null = own_may_null();
+            const Outcome o = run(c.role, beta, c.depth, excluded);
+            ASSERT_TRUE(watch.stopped) << what;
+            EXPECT_TRUE(stop_search) << what;
+            stop_search = 0;
+            EXPECT_EQ(o.score, beta) << what;
+            EXPECT_EQ(current_fen(), before) << what;
+            EXPECT_TRUE(current_record->material_flags & own_may_null()) << what << ": permission restored";
+            int deep_changes = 0;
+            for (int i = 0; i < tt_entries; i++) {
+                const TtEntry& now = tt[i];
+                const TtEntry& then = watch.table_at_stop[i];
+                if (std::memcmp(&now, &then, sizeof(TtEntry)) != 0 && tt_entry_depth(now) >= 10) deep_changes++;
+            }
+            EXPECT_EQ(deep_changes, 0) << what;
+            const TtEntry* e = entry_for(node_key(c.role, excluded));
+            EXPECT_TRUE(e == nullptr || e->lower_depth < c.depth) << what;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Captures-only mode
+
+// No capture and no check for White; quiet moves only.
+const char* const QUIET_ONLY = "k7/p7/8/8/8/8/7P/4K2N w - - 0 1";
+// The same with a Black pawn on g3 to take.
+const char* const PAWN_TO_TAKE = "k7/p7/8/8/8/6p1/7P/4K2N w - - 0 1";
+
+TEST_F(CutAllNodes, CapturesOnlyThresholds) {
+    enum Made { QUIETS, CAPTURES, NOTHING };
+    struct Case {
+        Role role;
+        const char* fen;
+        int depth;
+        int gap; // beta - eval
+        Made made;
+    };
+    const Case cases[] = {
+        // Expected-cut: captures only from 96d - 480, pawns thinned from 96d - 192, below depth 20.
+        {CUT, QUIET_ONLY, 10, 479, QUIETS},
+        {CUT, QUIET_ONLY, 10, 480, NOTHING},
+        {CUT, PAWN_TO_TAKE, 10, 767, CAPTURES},
+        {CUT, PAWN_TO_TAKE, 10, 768, NOTHING},
+        {CUT, QUIET_ONLY, 19, 1343, QUIETS},
+        {CUT, QUIET_ONLY, 19, 1344, NOTHING},
+        {CUT, PAWN_TO_TAKE, 19, 1631, CAPTURES},
+        {CUT, PAWN_TO_TAKE, 19, 1632, NOTHING},
+        {CUT, QUIET_ONLY, 20, 5000, QUIETS},
+        // Expected-all and singular test: captures only from 96d - 384.
+        {ALL, QUIET_ONLY, 10, 575, QUIETS},
+        {ALL, QUIET_ONLY, 10, 576, NOTHING},
+        {ALL, PAWN_TO_TAKE, 10, 767, CAPTURES},
+        {ALL, PAWN_TO_TAKE, 10, 768, NOTHING},
+        {ALL, QUIET_ONLY, 19, 1439, QUIETS},
+        {ALL, QUIET_ONLY, 19, 1440, NOTHING},
+        {ALL, PAWN_TO_TAKE, 19, 1631, CAPTURES},
+        {ALL, PAWN_TO_TAKE, 19, 1632, NOTHING},
+        {ALL, QUIET_ONLY, 20, 5000, QUIETS},
+        {EXCLUDED, QUIET_ONLY, 10, 575, QUIETS},
+        {EXCLUDED, QUIET_ONLY, 10, 576, NOTHING},
+        {EXCLUDED, PAWN_TO_TAKE, 19, 1631, CAPTURES},
+        {EXCLUDED, PAWN_TO_TAKE, 19, 1632, NOTHING},
+    };
+    for (const Case& c : cases) {
+        for (int side = 0; side < 2; side++) {
+            const std::string what = std::string(role_names[c.role]) + " " + c.fen + " d " + std::to_string(c.depth) +
+                                     " gap " + std::to_string(c.gap) + " side " + char('0' + side);
+            ASSERT_TRUE(setup(c.fen, side));
+            const int beta = current_record->eval + c.gap;
+            if (c.role == CUT) store_unplayable_hash_move(beta, side);
+            const Outcome o = run(c.role, beta, c.depth, 0);
+            int captures = 0;
+            for (const MadeMove& m : watch.made) captures += board[move_to(m.move)] != EMPTY;
+            switch (c.made) {
+            case QUIETS:
+                EXPECT_GT(int(watch.made.size()), captures) << what;
+                break;
+            case CAPTURES:
+                EXPECT_FALSE(watch.made.empty()) << what;
+                EXPECT_EQ(int(watch.made.size()), captures) << what;
+                break;
+            case NOTHING: {
+                // Nothing to search is a fail low, never a position without moves.
+                EXPECT_TRUE(watch.made.empty()) << what;
+                EXPECT_EQ(o.score, beta - 1) << what;
+                const TtEntry* e = entry_for(node_key(c.role, 0));
+                ASSERT_NE(e, nullptr) << what;
+                EXPECT_EQ(e->upper_depth, c.depth) << what;
+                EXPECT_EQ(e->flags & TT_CUT_UPPER, c.role == CUT ? TT_CUT_UPPER : 0) << what;
+                break;
+            }
+            }
+        }
+    }
+}
+
+// The captures-only picker returns a hash move that gives check once as the hash move and
+// again among the checks; it is searched both times.
+TEST_F(CutAllNodes, CheckingHashMoveSearchedTwiceInCapturesOnlyMode) {
+    const char* const fen = "4k3/8/8/8/8/8/8/R3K3 w - - 0 1"; // the rook's only check: Ra8+
+    for (Role role : {CUT, ALL}) {
+        for (int side = 0; side < 2; side++) {
+            const Move check = parse("a1a8", side);
+            for (bool hashed : {false, true}) {
+                ASSERT_TRUE(setup(fen, side));
+                const int beta = current_record->eval + 1000;
+                if (hashed) tt_store_lower(current_record->key, check, 1, beta - 5000, 0);
+                else if (role == CUT) store_unplayable_hash_move(beta, side);
+                run(role, beta, 10, 0);
+                const std::vector<Move> expected(hashed ? 2 : 1, check);
+                EXPECT_EQ(made_moves(), expected) << role_names[role] << (hashed ? " hashed" : "") << " side " << side;
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pruning and reductions
+
+// Twelve quiet moves, none a check or a capture, and all lose: the pawn on a2 queens next.
+const char* const PAWN_QUEENS = "k7/8/8/8/4K3/8/p7/3N4 w - - 0 1";
+
+// Late-move pruning before the make after more than five moves, while d < 17, when beta -
+// eval > margin + gain - 88 - 4 count; margin 2 << (d - 6) in the expected-cut node, 10 <<
+// (d - 6) in the expected-all node. Fresh gains are 0: at d = 10 and count 6 the cut node
+// prunes from beta - eval = -79 on, the all node from 49 on. At d = 16 the margins are far
+// beyond any gap this side of the captures-only mode, and at d = 17 nothing is pruned.
+TEST_F(CutAllNodes, LateMovePruningMargins) {
+    struct Case {
+        Role role;
+        int depth;
+        int gap;
+        int made;
+    };
+    const Case cases[] = {
+        {CUT, 10, -79, 6}, {CUT, 10, -80, 7}, {CUT, 16, -79, 12}, {CUT, 16, 1000, 12}, {CUT, 17, -79, 12},
+        {ALL, 10, 49, 6},  {ALL, 10, 48, 7},  {ALL, 16, 49, 12},  {ALL, 16, 1000, 12}, {ALL, 17, 49, 12},
+    };
+    for (const Case& c : cases) {
+        for (int side = 0; side < 2; side++) {
+            const std::string what = std::string(role_names[c.role]) + " d " + std::to_string(c.depth) + " gap " +
+                                     std::to_string(c.gap) + " side " + char('0' + side);
+            ASSERT_TRUE(setup(PAWN_QUEENS, side));
+            const int beta = current_record->eval + c.gap;
+            current_record->material_flags &= uint8_t(~own_may_null());
+            if (c.role == CUT) store_unplayable_hash_move(beta, side);
+            const Outcome o = run(c.role, beta, c.depth, 0);
+            EXPECT_EQ(o.score, beta - 1) << what;
+            EXPECT_EQ(int(watch.made.size()), c.made) << what;
+        }
+    }
+}
+
+// Exchange pruning of quiet moves in the expected-all node, while d <= 16, when beta - eval >
+// (4 << (d - 6)) - 250: at d = 10 from -185 on, the knight's two moves onto squares a pawn
+// guards are not made; at d = 16 and 17 they are. (All moves lose: the pawn on a2 queens.)
+TEST_F(CutAllNodes, ExchangePruningMargins) {
+    const char* const fen = "k7/8/8/8/3p3K/8/p7/3N4 w - - 0 1";
+    struct Case {
+        int depth;
+        int gap;
+        bool pruned;
+    };
+    const Case cases[] = {{10, -185, true}, {10, -186, false}, {16, -185, false}, {17, -185, false}};
+    for (const Case& c : cases) {
+        for (int side = 0; side < 2; side++) {
+            const std::string what = "d " + std::to_string(c.depth) + " gap " + std::to_string(c.gap) + " side " +
+                                     char('0' + side);
+            ASSERT_TRUE(setup(fen, side));
+            const int beta = current_record->eval + c.gap;
+            current_record->material_flags &= uint8_t(~own_may_null());
+            run(ALL, beta, c.depth, 0);
+            const std::vector<Move> made = made_moves();
+            for (const char* losing : {"d1c3", "d1e3"}) {
+                const bool was_made = std::find(made.begin(), made.end(), parse(losing, side)) != made.end();
+                EXPECT_EQ(was_made, !c.pruned) << what << " " << losing;
+            }
+        }
+    }
+}
+
+// The depth each move's child is searched at, by the move's place: in the expected-cut node
+// quiet moves go to d - 6 - floor(log2(count + 4)), in the expected-all node the first three
+// go to d - 2 and the later ones to d - 2 - floor(log2(count + 1)). (Every child here fails
+// high on a stored bound of its own depth.)
+TEST_F(CutAllNodes, ReducedDepthsByMoveCount) {
+    const std::vector<int> cut_depths = {2, 2, 2, 2, 1, 1, 1, 1, 1, 1, 1, 1};
+    const std::vector<int> all_depths = {8, 8, 8, 6, 6, 6, 6, 5, 5, 5, 5, 5};
+    for (Role role : {CUT, ALL}) {
+        for (int side = 0; side < 2; side++) {
+            ASSERT_TRUE(setup(PAWN_QUEENS, side));
+            const int beta = current_record->eval - 200;
+            current_record->material_flags &= uint8_t(~own_may_null());
+            if (role == CUT) store_unplayable_hash_move(beta, side);
+            run(role, beta, 10, 0);
+            std::vector<int> depths;
+            for (const MadeMove& m : watch.made) depths.push_back(m.child_depth);
+            EXPECT_EQ(depths, role == CUT ? cut_depths : all_depths) << role_names[role] << " side " << side;
+        }
+    }
+}
+
+// The singular extension of the expected-cut node's hash move at d = 16: when every other move
+// stays below beta - 32 the hash move gets two half-plies (one beyond ply 4), below beta - 64
+// one more, and up to ply 2 yet another. With a second move as good as the hash move the test
+// leaves the extension the hash move had: one half-ply, for its pawn now passed on the fifth
+// rank. The extension shows in the depth the child is searched at, 14 + e.
+TEST_F(CutAllNodes, SingularExtensionByPly) {
+    const char* const singular = "6k1/6pp/8/3q4/4P3/8/6PP/1N4K1 w - - 0 1"; // only exd5 wins the queen
+    const char* const twice = "6k1/6pp/8/3q4/4P3/2N5/6PP/6K1 w - - 0 1";   // Nxd5 wins it too
+    struct Case {
+        const char* fen;
+        int ply;
+        int extension;
+    };
+    const Case cases[] = {{singular, 0, 4}, {singular, 2, 4}, {singular, 4, 3}, {singular, 5, 2}, {twice, 0, 1}};
+    for (const Case& c : cases) {
+        for (int side = 0; side < 2; side++) {
+            const std::string what = std::string(c.fen) + " ply " + std::to_string(c.ply) + " side " + char('0' + side);
+            ASSERT_TRUE(setup(c.fen, side));
+            current_record->ply = int8_t(c.ply);
+            const int beta = current_record->eval + 500;
+            const Move hash = parse("e4d5", side);
+            tt_store_lower(current_record->key, hash, 1, beta - 5000, 0);
+            const Outcome o = run(CUT, beta, 16, 0);
+            EXPECT_GE(o.score, beta) << what;
+            int child_depth = -1;
+            for (const MadeMove& m : watch.made)
+                if (m.move == hash) child_depth = m.child_depth;
+            EXPECT_EQ(child_depth, 14 + c.extension) << what;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// No moves
+
+// Stalemate scores the other side's draw value in the full sequence; the singular test and the
+// captures-only mode fail low instead and store the bound.
+TEST_F(CutAllNodes, NoLegalMove) {
+    const char* const stalemate = "k7/2Q5/1K6/8/8/8/8/8 b - - 0 1";
+    struct Case {
+        Role role;
+        int gap;
+        bool stalemate_score;
+    };
+    const Case cases[] = {{CUT, 1, true},     {ALL, 1, true},      {EXCLUDED, 1, false},
+                          {CUT, 5000, false}, {ALL, 5000, false}, {EXCLUDED, 5000, false}};
+    for (const Case& c : cases) {
+        for (int side = 0; side < 2; side++) {
+            const std::string what = std::string(role_names[c.role]) + " gap " + std::to_string(c.gap) + " side " +
+                                     char('0' + side);
+            ASSERT_TRUE(setup(stalemate, side));
+            // Uneven draw values, mirrored with the position.
+            draw_value_white = side ? -7 : 7;
+            draw_value_black = side ? 7 : -7;
+            const int beta = current_record->eval + c.gap;
+            const Outcome o = run(c.role, beta, 10, 0);
+            if (c.stalemate_score) {
+                EXPECT_EQ(o.score, -7) << what;
+                EXPECT_EQ(entry_for(node_key(c.role, 0)), nullptr) << what;
+            } else {
+                EXPECT_EQ(o.score, beta - 1) << what;
+                const TtEntry* e = entry_for(node_key(c.role, 0));
+                ASSERT_NE(e, nullptr) << what;
+                EXPECT_EQ(e->upper_depth, 10) << what;
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The singular test's own key and move
+
+const char* const MIDDLEGAME = "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10";
+
+// The excluded-move key keeps the singular test's bounds apart from the position's own: a
+// bound under one key is neither seen nor changed by searches under the other.
+TEST_F(CutAllNodes, ExcludedMoveKeyKeepsItsBoundsApart) {
+    for (int side = 0; side < 2; side++) {
+        ASSERT_TRUE(setup(MIDDLEGAME, side));
+        const int beta = current_record->eval;
+        const Move excluded = parse("c3d5", side);
+        const uint64_t own = node_key(ALL, 0), apart = node_key(EXCLUDED, excluded);
+        ASSERT_NE(tt_bucket(own), tt_bucket(apart));
+
+        // A cutting bound under the position's key: the expected-all node takes it, the
+        // singular test searches.
+        tt_store_lower(own, parse("h2h3", side), 30, beta + 77, 0);
+        EXPECT_EQ(run(ALL, beta, 12, 0).score, beta + 77);
+        const TtEntry own_entry = *entry_for(own);
+        Outcome o = run(EXCLUDED, beta, 12, excluded);
+        EXPECT_GT(o.nodes, 0u) << "side " << side;
+        EXPECT_EQ(std::memcmp(entry_for(own), &own_entry, sizeof(TtEntry)), 0) << "side " << side;
+        const TtEntry* e = entry_for(apart);
+        ASSERT_NE(e, nullptr) << "side " << side;
+        EXPECT_EQ(tt_entry_depth(*e), 12) << "side " << side;
+
+        // And the other way round.
+        for (Role role : {CUT, ALL}) {
+            ASSERT_TRUE(setup(MIDDLEGAME, side));
+            tt_store_lower(apart, parse("h2h3", side), 30, beta + 55, 0);
+            EXPECT_EQ(run(EXCLUDED, beta, 12, excluded).score, beta + 55);
+            EXPECT_TRUE(watch.made.empty());
+            const TtEntry apart_entry = *entry_for(apart);
+            o = run(role, beta, 12, 0);
+            EXPECT_NE(o.score, beta + 55) << role_names[role] << " side " << side;
+            EXPECT_GT(o.nodes, 0u) << role_names[role] << " side " << side;
+            EXPECT_EQ(std::memcmp(entry_for(apart), &apart_entry, sizeof(TtEntry)), 0) << "side " << side;
+        }
+    }
+}
+
+// The excluded move is never made, even as the hash move and the first killer, and is not
+// counted. When it is the only legal move the test fails low (the move is singular).
+TEST_F(CutAllNodes, ExcludedMoveIsNeverMade) {
+    for (int side = 0; side < 2; side++) {
+        ASSERT_TRUE(setup(MIDDLEGAME, side));
+        const int beta = current_record->eval;
+        const Move excluded = parse("c3d5", side);
+        tt_store_lower(node_key(EXCLUDED, excluded), excluded, 2, beta - 3000, 0);
+        current_record->killer1 = uint16_t(excluded);
+        run(EXCLUDED, beta, 12, excluded);
+        const std::vector<Move> made = made_moves();
+        EXPECT_FALSE(made.empty()) << "side " << side;
+        EXPECT_EQ(std::find(made.begin(), made.end(), excluded), made.end()) << "side " << side;
+    }
+
+    // White's only legal move is c2-c3.
+    const char* const one_move = "1r5k/8/7p/7P/2p5/p7/P1P5/K7 w - - 0 1";
+    for (int side = 0; side < 2; side++) {
+        ASSERT_TRUE(setup(one_move, side));
+        const int beta = current_record->eval + 1;
+        const Move only = parse("c2c3", side);
+        const Outcome plain = run(ALL, beta, 10, 0);
+        EXPECT_EQ(made_moves(), std::vector<Move>(1, only)) << "side " << side;
+        EXPECT_NE(plain.score, beta - 1) << "side " << side;
+        ASSERT_TRUE(setup(one_move, side));
+        const Outcome o = run(EXCLUDED, beta, 10, only);
+        EXPECT_EQ(o.score, beta - 1) << "side " << side;
+        EXPECT_TRUE(watch.made.empty()) << "side " << side;
+        const TtEntry* e = entry_for(node_key(EXCLUDED, only));
+        ASSERT_NE(e, nullptr) << "side " << side;
+        EXPECT_EQ(e->upper_depth, 10) << "side " << side;
+    }
+}
+
+} // namespace
