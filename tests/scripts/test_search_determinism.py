@@ -12,16 +12,16 @@ from uci_session import Engine, engine_path
 
 # (position, depth): a few million nodes in all.
 POSITIONS = [
-    ("startpos", 10),
-    ("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 8),
-    ("8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 10),
-    ("r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1B1PPP/R2QKB1R w KQ - 0 8", 8),
-    ("r2q1rk1/pP1p2pp/Q4n2/bbp1p3/Np6/1B3NBn/pPPP1PPP/R3K2R b KQ - 0 1", 8),
-    ("6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", 10),
-    ("8/8/4k3/3p4/3P4/4K3/8/8 w - - 0 1", 12),
-    ("2r3k1/1q1nbppp/r3p3/3pP3/pPpP4/P1Q2N2/2RN1PPP/2R4K b - - 0 23", 8),
-    ("8/5pk1/6p1/7p/1Q5P/6P1/5PK1/3q4 b - - 0 40", 10),
-    ("rnbqkb1r/pp1ppppp/5n2/2pP4/8/8/PPP1PPPP/RNBQKBNR w KQkq c6 0 3", 8),
+    ("startpos", 14),
+    ("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 10),
+    ("8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 14),
+    ("r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1B1PPP/R2QKB1R w KQ - 0 8", 12),
+    ("r2q1rk1/pP1p2pp/Q4n2/bbp1p3/Np6/1B3NBn/pPPP1PPP/R3K2R b KQ - 0 1", 10),
+    ("6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", 14),
+    ("8/8/4k3/3p4/3P4/4K3/8/8 w - - 0 1", 16),
+    ("2r3k1/1q1nbppp/r3p3/3pP3/pPpP4/P1Q2N2/2RN1PPP/2R4K b - - 0 23", 12),
+    ("8/5pk1/6p1/7p/1Q5P/6P1/5PK1/3q4 b - - 0 40", 14),
+    ("rnbqkb1r/pp1ppppp/5n2/2pP4/8/8/PPP1PPPP/RNBQKBNR w KQkq c6 0 3", 12),
 ]
 SANITIZER_DEPTH_CUT = 2  # the sanitizer build runs about ten times slower
 PASSES = ["a new game before each position", "one game through the list", "the first pass again"]
