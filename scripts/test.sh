@@ -24,3 +24,7 @@ cmake --build build -j"$jobs"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQUARVEL_SANITIZE=ON -DQUARVEL_BUILD_32=OFF >/dev/null
 cmake --build build-asan -j"$jobs"
 (cd build-asan && ctest --output-on-failure -j"$jobs")
+
+# A bounded fuzzing run of the command path (clang, libFuzzer, ASan/UBSan); a longer one is
+# scripts/fuzz.sh SECONDS.
+scripts/fuzz.sh "${FUZZ_SECONDS:-120}"
