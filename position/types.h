@@ -43,6 +43,7 @@ constexpr Move MOVE_PROMOTE_ROOK = 0x6000;
 constexpr Move MOVE_PROMOTE_QUEEN = 0x7000;
 constexpr Move MOVE_PROMOTION = 0x4000;       // set for every promotion
 constexpr Move MOVE_KIND_MASK = 0x7000;
+constexpr Move MOVE_NOT_QUIET_MASK = 0x6000;  // en passant and every promotion
 constexpr MoveEntry ENTRY_CHECK = 0x8000;         // quiet lists: the move gives check
 constexpr MoveEntry ENTRY_INTERPOSITION = 0x8000; // evasion lists: the move blocks the check
 

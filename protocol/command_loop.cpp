@@ -10,13 +10,19 @@
 #include "search/transposition_table.h"
 
 uint8_t new_game_pending = 0;
+uint8_t stop_received = 0;
 const char* const start_fen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 void read_and_dispatch_command() {
     // A buffer per call: the call nests inside a search started by an outer call's line.
     char line[LINE_BUFFER_SIZE];
     size_t n = read_input_line(line, sizeof line);
-    if (n == 0) std::exit(0); // the input has ended: nothing more can ever arrive
+    if (n == 0) {
+        // The input has ended: nothing more can ever arrive. A running search still finishes
+        // and answers; the command loop then ends the process.
+        if (searching) return;
+        std::exit(0);
+    }
     line[n - 1] = '\0';       // only the last character goes, normally the line feed
     dispatch_command(line);
 }
@@ -42,6 +48,7 @@ void dispatch_command(char* line) {
     if (std::strcmp(line, "quit") == 0) std::exit(0);
     if (std::strcmp(line, "stop") == 0) {
         stop_search = 1;
+        stop_received = 1;
         return;
     }
     if (std::strcmp(line, "ponderhit") == 0) {
@@ -58,6 +65,7 @@ void dispatch_command(char* line) {
     }
     if (std::strcmp(line, "ucinewgame") == 0) {
         stop_search = 1;
+        stop_received = 1;
         new_game_pending = 1;
     }
     // A running search takes nothing more; the rest of the line is dropped.

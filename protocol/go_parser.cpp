@@ -17,6 +17,7 @@ int32_t max_depth = 255;
 float time_factor = 1.0f;
 uint8_t time_extended = 0;
 uint8_t pondering = 0;
+uint8_t infinite_search = 0;
 uint8_t stop_on_ponderhit = 0;
 int32_t poll_mask = 1023;
 uint8_t first_search_of_game = 1;
@@ -170,6 +171,7 @@ void parse_go(char* line) {
     time_hard_us = time_target_us = TIME_NONE;
     time_extended = 0;
     pondering = 0;
+    infinite_search = 0;
     int64_t white_clock = TIME_NONE, black_clock = TIME_NONE;
     int64_t white_increment = 0, black_increment = 0;
     int32_t movestogo = 0;
@@ -203,6 +205,8 @@ void parse_go(char* line) {
             }
         } else if (std::strcmp(token, "ponder") == 0) {
             pondering = 1;
+        } else if (std::strcmp(token, "infinite") == 0) {
+            infinite_search = 1;
         }
         // "infinite" and every other token change nothing.
     }

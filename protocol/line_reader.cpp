@@ -65,9 +65,12 @@ size_t read_input_line(char* buffer, size_t size) {
     return n;
 }
 
+bool input_exhausted() { return input_ended && input_begin == input_end; }
+
 bool input_line_waiting() {
     for (;;) {
-        if (complete_line_buffered() || input_ended) return true;
+        if (complete_line_buffered()) return true;
+        if (input_ended) return input_begin != input_end;
         if (!descriptor_readable()) return false;
         // Readable: the read cannot block. It either adds data or reports the end.
         fill_input_buffer();

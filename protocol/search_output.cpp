@@ -68,6 +68,7 @@ void print_currmove(Move move, int h) {
 }
 
 static void print_pv_line() {
+    settle_root_pv();
     const int64_t elapsed_us = get_ms_clock() * 1000 - search_start_us;
     const uint64_t ms = elapsed_us > 0 ? uint64_t(elapsed_us) / 1000 : 0;
     const uint64_t nps = ms == 0 ? 0 : node_count * 1000 / ms;

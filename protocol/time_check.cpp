@@ -28,6 +28,11 @@ static bool stop_or_hold_back() {
     return true;
 }
 
+// A depth, a move time or a clock ends the search without a command.
+static bool search_has_own_limit() {
+    return !pondering && !infinite_search && (!no_time_limit || max_depth < 255 || time_hard_us != TIME_NONE);
+}
+
 void check_time_and_input(int next_depth) {
     if (!searching) return;
     int64_t elapsed = get_ms_clock() * 1000 - search_start_us;
@@ -59,4 +64,8 @@ void check_time_and_input(int next_depth) {
 
     // Input poll: every waiting line is dispatched, nested inside the search.
     while (!stop_search && input_available()) read_and_dispatch_command();
+
+    // After the end of input no "stop" or "ponderhit" can come: a search that only one of them
+    // could end stops now; a search with a limit of its own runs on to it.
+    if (input_exhausted() && !stop_search && !search_has_own_limit()) stop_search = 1;
 }

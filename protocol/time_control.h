@@ -17,6 +17,7 @@ extern int32_t max_depth;              // depth limit in plies
 extern float time_factor;              // period ratio: above 1.05 grants one soft-limit extension
 extern uint8_t time_extended;          // the one extension has been used in this search
 extern uint8_t pondering;
+extern uint8_t infinite_search;        // "go infinite": the answer waits for "stop"
 extern uint8_t stop_on_ponderhit;      // a stop decided while pondering, held back
 extern int32_t poll_mask;              // the node poll runs every poll_mask + 1 nodes
 extern uint8_t first_search_of_game;

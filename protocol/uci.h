@@ -6,6 +6,8 @@
 constexpr int LINE_BUFFER_SIZE = 65536;
 
 extern uint8_t new_game_pending;
+// "stop" or "ucinewgame" arrived during the current search.
+extern uint8_t stop_received;
 extern const char* const start_fen;
 
 void read_and_dispatch_command();

@@ -263,3 +263,25 @@ template <NodeRole R, Color Them> inline int search_zero_window_child(int beta, 
     if constexpr (R == NodeRole::CUT || R == NodeRole::CUT_CHECK) return search_all<Them>(beta, d);
     else return search_cut<Them>(beta, d);
 }
+
+// After the move m and its unmake (the child record keeps its fields): nothing happened by the
+// move itself, no capture, no en passant, no promotion, no draw. Only such moves feed the history.
+inline bool quiet_move(Move m, const PlyRecord* child) {
+    return child->captured == 0 && (m & MOVE_NOT_QUIET_MASK) == 0 && child->draw == 0;
+}
+
+// After a make by side Us: 2 when its pawn now stands passed on the sixth or seventh rank, 1 on
+// the fourth or fifth, else 0. The principal-variation nodes and the root extend such pushes.
+template <Color Us> inline int passed_push_zone(int to) {
+    using S = Side<Us>;
+    if (board[to] != S::PAWN) return 0;
+    const Bitboard ahead = Us == WHITE ? passed_mask_white[to] : passed_mask_black[to];
+    if (ahead & bitboards[S::THEIR_PAWN]) return 0;
+    return S::rel(to) >= 40 ? 2 : S::rel(to) >= 24 ? 1 : 0;
+}
+
+// After a make by side Us: the threat level on the enemy king rose above the node's.
+template <Color Us> inline bool raised_threat(const PlyRecord* child, const PlyRecord* node) {
+    if constexpr (Us == WHITE) return child->king_threat_black > node->king_threat_black;
+    else return child->king_threat_white > node->king_threat_white;
+}

@@ -66,7 +66,7 @@ def test_refused_fens_answer_go_at_once(path):
     eng.send("position fen %s\n" % REFUSED_FENS[1])
     eng.send("position startpos moves f2f3 e7e5 g2g4\n")
     best = go(eng)
-    assert not real or best == "bestmove d8h4", best
+    assert not real or best.startswith("bestmove d8h4 "), best
     # "ucinewgame" after a refused FEN also gives a position again.
     eng.send("position fen 8/8/8/8/8/8/8/8 w - - 0 1\nucinewgame\n")
     assert go(eng, "go depth 1").startswith("bestmove")
@@ -86,11 +86,11 @@ def test_refused_move_lists_keep_the_position_reached(path):
         eng.send("position startpos moves f2f3 e7e5 g2g4%s\n" % tail)
         ask_ready(eng)
         best = go(eng)
-        assert not real or best == "bestmove d8h4", (tail, best)
+        assert not real or best.startswith("bestmove d8h4 "), (tail, best)
     # The same for White, after a CR LF line.
     eng.send("position startpos moves e2e4 f7f6 d2d4 g7g5\r\n")
     best = go(eng)
-    assert not real or best == "bestmove d1h5", best
+    assert not real or best.startswith("bestmove d1h5 "), best
     eng.send("quit\n")
     assert eng.proc.wait(5) == 0
 

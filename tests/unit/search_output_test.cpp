@@ -6,9 +6,17 @@
 #include "position/position.h"
 #include "protocol/search_output.h"
 #include "protocol/time_control.h"
+#include "protocol/uci.h"
 #include "search/search.h"
+#include "tests/support/engine_startup.h"
 
 namespace {
+
+bool set_position(const char* fen) {
+    key_history_index = 0;
+    parse_fen(fen);
+    return position_ready;
+}
 
 int64_t fake_ms = 0;
 int64_t fake_clock() { return fake_ms; }
@@ -16,6 +24,9 @@ int64_t fake_clock() { return fake_ms; }
 class SearchOutput : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The printed line is checked against the position it is played from.
+        init_engine_for_tests();
+        set_position(start_fen);
         saved_clock = ms_clock_source;
         ms_clock_source = fake_clock;
         std::memset(root_pv, 0, sizeof root_pv);
@@ -105,6 +116,41 @@ TEST_F(SearchOutput, PvLineFieldsAndPonderMove) {
     EXPECT_EQ(captured([] { print_final_pv_info(); }),
               "info depth 6 score cp 32 time 0 nodes 5000 nps 0 pv e2e4\n");
     EXPECT_EQ(ponder_move, 0u);
+}
+
+// A line may carry a move that is not legal where it stands (a drawn child is scored before
+// its legality is known): the printed line and the ponder move stop before it.
+TEST_F(SearchOutput, LineCutBeforeTheFirstIllegalMove) {
+    ASSERT_TRUE(set_position("4k3/8/8/8/8/8/4r3/R3K3 w Q - 0 1"));
+    int8_t board_before[64];
+    std::memcpy(board_before, board, sizeof board);
+    const PlyRecord* const record = current_record;
+    const uint64_t key = current_record->key;
+    struct Case {
+        std::initializer_list<Move> line;
+        const char* printed;
+    } cases[] = {
+        // White's king is in check from e2: a1a2 is no evasion.
+        {{make_move_word(SQ_E1, SQ_E2), make_move_word(SQ_E8, SQ_D7)}, "pv e1e2 e8d7\n"},
+        {{make_move_word(SQ_E1, SQ_E2), make_move_word(SQ_E8, SQ_E7), make_move_word(SQ_E2, SQ_E3)},
+         "pv e1e2 e8e7 e2e3\n"},
+        // Black steps next to White's king: illegal, cut with all that follows.
+        {{make_move_word(SQ_E1, SQ_E2), make_move_word(SQ_E8, SQ_E7), make_move_word(SQ_E2, SQ_D3),
+          make_move_word(SQ_E7, SQ_D4), make_move_word(SQ_D3, SQ_C3)},
+         "pv e1e2 e8e7 e2d3\n"},
+        {{make_move_word(SQ_E1, SQ_E2), make_move_word(SQ_A1, SQ_A2)}, "pv e1e2\n"},
+    };
+    best_score = 10;
+    for (const Case& c : cases) {
+        set_line(c.line);
+        const std::string out = captured([] { print_final_pv_info(); });
+        EXPECT_EQ(out.substr(out.find("pv ")), c.printed);
+        EXPECT_EQ(ponder_move, root_pv[1]);
+        EXPECT_EQ(std::memcmp(board, board_before, sizeof board), 0);
+        EXPECT_EQ(current_record, record);
+        EXPECT_EQ(current_record->key, key);
+        EXPECT_EQ(white_to_move, 1);
+    }
 }
 
 TEST_F(SearchOutput, PvInfoOnlyInsideTheWindow) {
