@@ -63,7 +63,7 @@ BENCH_POSITIONS = [
 LATENCY_POSITIONS = [BENCH_POSITIONS[0], BENCH_POSITIONS[8], BENCH_POSITIONS[18], BENCH_POSITIONS[20]]
 
 REFERENCES = ["/usr/games/glaurung", "/usr/games/toga2"]
-DEFAULT_DEPTH = 12
+DEFAULT_DEPTH = 10
 SEARCH_BOUND = 600.0  # seconds: liveness bound of one bench search
 REPLY_BOUND = 10.0  # seconds: liveness bound of "readyok" and of "bestmove" after "stop"
 PARTS = ("nodes", "compare", "latency")
@@ -212,7 +212,7 @@ def main():
                     print("%s: failed (%s), skipped" % (path, error))
                     continue
                 ratio = our_nps / nps if nps > 0 else float("nan")
-                print("%s: nodes %d  time %.3f s  nps %.0f  engine/%s nps ratio %.2f"
+                print("%s (the same time per position): nodes %d  time %.3f s  nps %.0f  engine/%s nps ratio %.2f"
                       % (os.path.basename(path), nodes, seconds, nps, os.path.basename(path), ratio))
 
         if "latency" in args.parts:
