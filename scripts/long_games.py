@@ -228,7 +228,8 @@ def play_moves(spec, oracle, players, rng, record, inc_ms):
             if record["min_left"] is None or left < record["min_left"]:
                 record["min_left"] = left
         if left < 0:
-            fault(record, player, side, "time", "took %.1f ms with %.1f ms on the clock" % (elapsed, player.clock), sent)
+            fault(record, player, side, "time", "took %.1f ms with %.1f ms on the clock (its own last time field: %s ms)"
+                  % (elapsed, player.clock, last_time_field(lines)), sent)
             return winner, "time"
         player.clock = left + inc_ms
 
@@ -240,6 +241,17 @@ def play_moves(spec, oracle, players, rng, record, inc_ms):
         if player.under_test:
             check_lines(record, oracle, player, side, moves, best, words, lines, sent)
         moves.append(best)
+
+
+def last_time_field(lines):
+    """The engine's own count of milliseconds in its last "info" line with a time field."""
+    for text, _ in reversed(lines):
+        words = text.split()
+        if words[:1] == ["info"] and "time" in words:
+            index = words.index("time")
+            if index + 1 < len(words):
+                return words[index + 1]
+    return "none"
 
 
 def check_lines(record, oracle, player, side, moves, best, words, lines, sent):
