@@ -143,6 +143,9 @@ template <Color Us> int no_moves(int score) {
         return score;
     if (pawn_attack_set<Us>(pawns) & bitboards[S::THEIR_PIECES])
         return score;
+    // An en-passant capture may be the one move left; this test does not look for it.
+    if (r->ep_square != 0)
+        return score;
     const Bitboard checkers = Us == WHITE ? r->white_king_checkers : r->black_king_checkers;
     if (checkers == 0)
         return 0; // stalemate

@@ -24,20 +24,20 @@ struct FenScratch {
 
 int8_t piece_color_offset(int piece) { return piece >= BLACK_KING ? 7 : 0; }
 
-// Whether `sq` is attacked by the side whose pieces start at code `offset` (0 White, 7 Black),
+// The pieces of the side whose codes start at `offset` (0 White, 7 Black) that attack `sq`,
 // on the given piece sets.
-bool square_attacked(const Bitboard* bb, int sq, int offset) {
+Bitboard square_attackers(const Bitboard* bb, int sq, int offset) {
     const Bitboard occupied = bb[ALL_PIECES];
     // pawn_attacks_black[sq]: where White pawns stand that attack sq, and the mirror.
     const Bitboard pawn_sources = offset == 0 ? pawn_attacks_black[sq] : pawn_attacks_white[sq];
-    if (pawn_sources & bb[WHITE_PAWN + offset]) return true;
-    if (knight_attacks[sq] & bb[WHITE_KNIGHT + offset]) return true;
-    if (king_attacks[sq] & bb[WHITE_KING + offset]) return true;
     const Bitboard queens = bb[WHITE_QUEEN + offset];
-    if (rook_attacks_from(sq, occupied) & (bb[WHITE_ROOK + offset] | queens)) return true;
-    if (bishop_attacks_from(sq, occupied) & (bb[WHITE_BISHOP + offset] | queens)) return true;
-    return false;
+    return (pawn_sources & bb[WHITE_PAWN + offset]) | (knight_attacks[sq] & bb[WHITE_KNIGHT + offset]) |
+           (king_attacks[sq] & bb[WHITE_KING + offset]) |
+           (rook_attacks_from(sq, occupied) & (bb[WHITE_ROOK + offset] | queens)) |
+           (bishop_attacks_from(sq, occupied) & (bb[WHITE_BISHOP + offset] | queens));
 }
+
+bool square_attacked(const Bitboard* bb, int sq, int offset) { return square_attackers(bb, sq, offset) != 0; }
 
 // The placement field: eight ranks of exactly eight squares, "/" between them. A character
 // above "8" that is no piece letter stands for one empty square.
@@ -129,14 +129,19 @@ bool read_fen(const char* text, FenScratch& s) {
     }
     if (*p) ++p; // the blank
 
-    // En passant: kept only where a pawn of the side not to move has just made a double push.
+    // En passant: kept only where a pawn of the side not to move has just made a double push
+    // and no other piece gives check. Such a check stood before the push (no game reaches that)
+    // or was uncovered by it, which the capture never answers; the evasion generator relies on
+    // it, and the move-list replay must agree with the generators.
     if (p[0] >= 'a' && p[0] <= 'h' && p[1] >= '1' && p[1] <= '8') {
         int ep = (p[0] - 'a') + 8 * (p[1] - '1');
         int pawn = s.white_to_move ? ep - 8 : ep + 8; // where the pawn stands now
         int origin = s.white_to_move ? ep + 8 : ep - 8;
+        const int own_king = lsb(bb[s.white_to_move ? WHITE_KING : BLACK_KING]);
         bool fits = (s.white_to_move ? ep >> 3 == 5 : ep >> 3 == 2) &&
                     s.board[pawn] == (s.white_to_move ? BLACK_PAWN : WHITE_PAWN) &&
-                    s.board[ep] == EMPTY && s.board[origin] == EMPTY;
+                    s.board[ep] == EMPTY && s.board[origin] == EMPTY &&
+                    (square_attackers(bb, own_king, s.white_to_move ? 7 : 0) & ~square_bit[pawn]) == 0;
         if (fits) s.ep_square = uint8_t(ep);
     }
     return true;

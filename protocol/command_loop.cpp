@@ -38,8 +38,9 @@ static bool apply_option(char* line) {
     if (!name || !value || value <= name) return false;
     value[-1] = '\0';
     if (std::strncmp(name + 5, "Hash", 4) == 0) {
-        int mb = std::atoi(value + 6);
-        if (mb >= 4 && mb <= 2048) set_hash_size(mb);
+        // Read in 64 bits, saturating: a value past any int must not wrap into the range.
+        int64_t mb = parse_int64(value + 6);
+        if (mb >= 4 && mb <= 2048) set_hash_size(int(mb));
     }
     return true;
 }

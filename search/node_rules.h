@@ -15,6 +15,7 @@
 #include "search/quiescence.h"
 #include "search/search.h"
 #include "search/shallow_nodes.h"
+#include "search/transposition_table.h"
 
 // The score of a move into a drawn position, for the side that makes it. The root driver sets
 // both at the start of a search; they stay fixed during it.
@@ -214,6 +215,18 @@ inline int search_move(Move m, int lo, int hi, int lazy_margin, Search&& search,
     return score;
 }
 
+// The score of a move in a zero-window node that keeps a fail-soft best and stores its fail
+// high as a plain lower bound with the move (the quiescence routines and the shallow node in
+// check): raises `best`; true on a fail high, which has been stored at `store_depth`. A move
+// step's CHILD_NO_MOVE lies below every best and changes nothing.
+inline bool zero_window_fail_high(uint64_t key, Move m, int score, int beta, int store_depth, int& best) {
+    if (score <= best) return false;
+    best = score;
+    if (score < beta) return false;
+    tt_store_lower(key, m, store_depth, score, 0);
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Horizon allowance, no legal move, excluded-move key
 
@@ -284,4 +297,23 @@ template <Color Us> inline int passed_push_zone(int to) {
 template <Color Us> inline bool raised_threat(const PlyRecord* child, const PlyRecord* node) {
     if constexpr (Us == WHITE) return child->king_threat_black > node->king_threat_black;
     else return child->king_threat_white > node->king_threat_white;
+}
+
+// The reduced search of a move of side Us that does not give check, at depth r, for a node of
+// role R with bound beta; the child record carries the `reduced` mark meanwhile. Near the
+// horizon (r <= 1) the child gets the quiescence search, or two half-plies when the move left a
+// threat on the enemy king and the mover's static score lies below beta + 10 (no allowance is
+// spent). Returns the mover's score.
+template <NodeRole R, Color Us> inline int search_reduced_child(PlyRecord* child, int beta, int r) {
+    constexpr Color THEM = ~Us;
+    uint8_t threat;
+    if constexpr (Us == WHITE) threat = child->king_threat_black;
+    else threat = child->king_threat_white;
+    child->reduced = 1;
+    int score;
+    if (r > 1) score = -search_zero_window_child<R, THEM>(1 - beta, r, false);
+    else if (threat > 0 && -child->eval < beta + 10) score = -search_shallow<THEM>(1 - beta, 2);
+    else score = -qsearch<THEM>(1 - beta, 0);
+    child->reduced = 0;
+    return score;
 }

@@ -1,5 +1,5 @@
-// STAND-INS for the node roles not built yet: the expected-cut and expected-all nodes, their
-// in-check forms and the excluded-move searches. Everything here goes when those roles land.
+// STAND-INS for the node roles not built yet: the expected-cut and expected-all nodes and the
+// singular-test nodes. Everything here goes when those roles land.
 //
 // A zero-window role is answered by the principal-variation node with the window
 // (beta - 1, beta); its best move is left in the child record's move slot, where internal
@@ -28,14 +28,3 @@ int search_all_black(int beta, int depth) { return zero_window_stand_in<BLACK>(b
 
 int search_all_excluded_white(int beta, int, Move) { return beta; }
 int search_all_excluded_black(int beta, int, Move) { return beta; }
-
-// --- deep nodes in check ---------------------------------------------------------------------
-
-int search_cut_check_white(int beta, int depth) { return zero_window_stand_in<WHITE>(beta, depth); }
-int search_cut_check_black(int beta, int depth) { return zero_window_stand_in<BLACK>(beta, depth); }
-int search_all_check_white(int beta, int depth, Move excluded) {
-    return excluded ? beta : zero_window_stand_in<WHITE>(beta, depth);
-}
-int search_all_check_black(int beta, int depth, Move excluded) {
-    return excluded ? beta : zero_window_stand_in<BLACK>(beta, depth);
-}

@@ -7,6 +7,7 @@
 #include "position/make_move.h"
 #include "position/movegen.h"
 #include "search/node_rules.h"
+#include "search/pv_quiescence_node.h"
 #include "search/quiescence.h"
 #include "search/transposition_table.h"
 
@@ -20,7 +21,7 @@ template <Color Us> int qsearch_pv_body(int alpha, int beta, int depth, uint32_t
 
     pv[0] = 0;
     int score;
-    if (mate_distance_cutoff_pv(alpha, beta, score)) return score;
+    if (pv_node_entry_cutoff(alpha, beta, score)) return score;
 
     // Any stored bound that decides the window answers, whatever its depth. The child's move
     // slot is left alone here.
@@ -37,39 +38,16 @@ template <Color Us> int qsearch_pv_body(int alpha, int beta, int depth, uint32_t
     if (best > alpha) alpha = best;
     else thin_capture_targets<Us>(alpha - e, e, targets, best);
 
-    PlyRecord* child = child_record();
-    Move best_move = 0;
-    uint32_t line[PV_LINE_SIZE];
+    PvQuiescenceBest node{key, alpha, beta, best, pv};
     MoveEntry list[256];
 
-    // The result of one move; true on a fail high, which has been stored.
-    auto take = [&](Move m, int s) {
-        if (s <= best) return false;
-        best = s;
-        copy_pv(pv, line, m);
-        if (s <= alpha) return false;
-        alpha = s;
-        best_move = m;
-        if (s < beta) return false;
-        tt_store_lower(key, m, 1, s, 0);
-        return true;
-    };
-
-    // A capture or promotion: it resets the fifty-move counter, so its record is never drawn.
-    // The unmake is carried in place.
-    auto search_capture = [&](Move m, int& s) {
-        line[0] = 0;
-        make_move<Us>(m);
-        evaluate(alpha, beta, 300, m);
-        if (own_king_checkers<Us>(child)) {
-            unmake_move_body<Us>(m);
-            return false;
-        }
-        if (child->eval_exact) s = -child->eval;
-        else if (their_king_checkers<Us>(child)) s = -qsearch_pv_check<THEM>(-beta, -alpha, depth - 1, line);
-        else s = -qsearch_pv<THEM>(-beta, -alpha, depth - 1, line);
-        unmake_move_body<Us>(m);
-        return true;
+    // A capture or promotion, searched at the next depth.
+    auto search_capture = [&](Move m) {
+        node.line[0] = 0;
+        return search_move<Us>(m, node.alpha, beta, 300, [&](const PlyRecord* c) {
+            return -qsearch_pv_child<THEM>(-beta, -node.alpha, depth - 1, node.line,
+                                           their_king_checkers<Us>(c) != 0);
+        });
     };
 
     // Captures, largest entry first; those the exchange test rejects wait for the end, and
@@ -88,40 +66,30 @@ template <Color Us> int qsearch_pv_body(int alpha, int beta, int depth, uint32_t
             if (bad_count < BAD_CAPTURE_LIST_SIZE) bad[bad_count++] = m;
             continue;
         }
-        if (search_capture(m, score) && take(m, score)) return score;
+        if (node.take(m, search_capture(m), false)) return node.best;
     }
     if (depth == 1) {
         for (int i = 0; i < bad_count; i++)
-            if (search_capture(bad[i], score) && take(bad[i], score)) return score;
+            if (node.take(bad[i], search_capture(bad[i]), false)) return node.best;
     }
 
     // Quiet checks, from depth 1 down to -2, while the deficit is within reach.
-    if (depth >= -2 && e >= alpha - 200 - (24 << (depth + 5))) {
+    if (depth >= -2 && e >= node.alpha - 200 - (24 << (depth + 5))) {
         end = gen_checks<Us>(list, targets);
         for (MoveEntry* cur = list; cur < end; cur++) {
             const Move m = entry_move(*cur);
-            line[0] = 0;
-            make_move<Us>(m);
-            if (child->draw) {
-                score = draw_value<Us>();
-            } else {
-                evaluate(alpha, beta, 300, m);
-                if (own_king_checkers<Us>(child)) {
-                    unmake_move<Us>(m);
-                    continue;
-                }
-                if (child->eval_exact) score = -child->eval;
-                else score = -qsearch_pv_check<THEM>(-beta, -alpha, depth - 1, line);
-            }
-            unmake_move<Us>(m);
-            if (take(m, score)) return score;
+            node.line[0] = 0;
+            score = search_move<Us>(m, node.alpha, beta, 300, [&](const PlyRecord*) {
+                return -qsearch_pv_check<THEM>(-beta, -node.alpha, depth - 1, node.line);
+            });
+            if (node.take(m, score, false)) return node.best;
         }
     }
 
     // Quiet moves whose recorded gain reaches alpha, at depths 1 and 0 only; each is made and
-    // judged by its static score first.
-    if (depth >= 0 && alpha <= e + 300) {
-        end = gen_quiet_gain<Us>(list, alpha - e);
+    // judged by its static score first: below alpha, or giving check, it is dropped.
+    if (depth >= 0 && node.alpha <= e + 300) {
+        end = gen_quiet_gain<Us>(list, node.alpha - e);
         for (MoveEntry* cur = list + 1; cur < end; cur++) {
             const MoveEntry entry = *cur;
             MoveEntry* at = cur;
@@ -133,37 +101,17 @@ template <Color Us> int qsearch_pv_body(int alpha, int beta, int depth, uint32_t
         }
         for (MoveEntry* cur = list; cur < end; cur++) {
             const Move m = entry_move(*cur);
-            line[0] = 0;
-            make_move<Us>(m);
-            if (child->draw) {
-                score = draw_value<Us>();
-            } else {
-                evaluate(alpha, beta, 300, m);
-                score = -child->eval;
-                if (score < alpha || own_king_checkers<Us>(child) || their_king_checkers<Us>(child)) {
-                    unmake_move<Us>(m);
-                    continue;
-                }
-                if (!child->eval_exact) score = -qsearch_pv<THEM>(-beta, -alpha, 0, line);
-            }
-            unmake_move<Us>(m);
+            node.line[0] = 0;
+            score = search_move<Us>(
+                m, node.alpha, beta, 300,
+                [&](const PlyRecord*) { return -qsearch_pv<THEM>(-beta, -node.alpha, 0, node.line); },
+                [&](const PlyRecord* c) { return -c->eval < node.alpha || their_king_checkers<Us>(c); });
             // Every move that raises alpha leaves its lower bound, not only a fail high.
-            if (score > best) {
-                best = score;
-                copy_pv(pv, line, m);
-                if (score > alpha) {
-                    alpha = score;
-                    best_move = m;
-                    tt_store_lower(key, m, 1, score, 0);
-                    if (score >= beta) return score;
-                }
-            }
+            if (node.take(m, score, true)) return node.best;
         }
     }
 
-    if (best_move) tt_store_exact(key, best_move, 1, best);
-    else tt_store_upper(key, 1, best, 0);
-    return best;
+    return node.finish();
 }
 
 } // namespace

@@ -26,3 +26,8 @@ template <Color C> inline int qsearch_pv_check(int alpha, int beta, int depth, u
     if constexpr (C == WHITE) return qsearch_pv_check_white(alpha, beta, depth, pv);
     else return qsearch_pv_check_black(alpha, beta, depth, pv);
 }
+// The child of a principal-variation quiescence node: the in-check routine when the move gave
+// check.
+template <Color C> inline int qsearch_pv_child(int alpha, int beta, int depth, uint32_t* pv, bool in_check) {
+    return in_check ? qsearch_pv_check<C>(alpha, beta, depth, pv) : qsearch_pv<C>(alpha, beta, depth, pv);
+}

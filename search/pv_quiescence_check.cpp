@@ -7,6 +7,7 @@
 #include "position/make_move.h"
 #include "position/movegen.h"
 #include "search/node_rules.h"
+#include "search/pv_quiescence_node.h"
 #include "search/quiescence.h"
 #include "search/transposition_table.h"
 
@@ -17,9 +18,8 @@ template <Color Us> int qsearch_pv_check_body(int alpha, int beta, int depth, ui
     using S = Side<Us>;
 
     pv[0] = 0;
-    Move best_move = 0;
     int score;
-    if (mate_distance_cutoff_pv(alpha, beta, score)) return score;
+    if (pv_node_entry_cutoff(alpha, beta, score)) return score;
 
     // The child's move slot is left alone here.
     const uint64_t key = current_record->key;
@@ -33,7 +33,7 @@ template <Color Us> int qsearch_pv_check_body(int alpha, int beta, int depth, ui
     if (alpha <= e + 20) {
         // Every evasion; mated here until one proves otherwise.
         targets = ~Bitboard(0);
-        best = current_record->ply - MATE_SCORE;
+        best = no_legal_move_score<Us>(true);
     } else {
         // Only the capturing evasions, of the pieces that could still lift the score to alpha.
         targets = bitboards[S::THEIR_PIECES];
@@ -51,43 +51,20 @@ template <Color Us> int qsearch_pv_check_body(int alpha, int beta, int depth, ui
             if (entry_move(*it) == hash_move) *it |= 0xfff00000u;
     }
 
-    PlyRecord* child = child_record();
-    uint32_t line[PV_LINE_SIZE];
+    PvQuiescenceBest node{key, alpha, beta, best, pv};
     for (MoveEntry* cur = list; cur < end; cur++) {
         select_largest(cur, end);
         const Move m = entry_move(*cur);
-        line[0] = 0;
-        make_move<Us>(m);
-        if (child->draw) {
-            score = draw_value<Us>();
-        } else {
-            evaluate(alpha, beta, 300, m);
-            if (own_king_checkers<Us>(child)) {
-                unmake_move<Us>(m);
-                continue;
-            }
-            if (child->eval_exact) score = -child->eval;
-            else if (their_king_checkers<Us>(child))
-                score = -qsearch_pv_check<THEM>(-beta, -alpha, child_depth, line);
-            else score = -qsearch_pv<THEM>(-beta, -alpha, child_depth, line);
-        }
-        unmake_move<Us>(m);
+        node.line[0] = 0;
+        score = search_move<Us>(m, node.alpha, beta, 300, [&](const PlyRecord* c) {
+            return -qsearch_pv_child<THEM>(-beta, -node.alpha, child_depth, node.line,
+                                           their_king_checkers<Us>(c) != 0);
+        });
         // Every move that raises alpha leaves its lower bound, not only a fail high.
-        if (score > best) {
-            best = score;
-            copy_pv(pv, line, m);
-            if (score > alpha) {
-                alpha = score;
-                best_move = m;
-                tt_store_lower(key, m, 1, score, 0);
-                if (score >= beta) return score;
-            }
-        }
+        if (node.take(m, score, true)) return node.best;
     }
 
-    if (best_move) tt_store_exact(key, best_move, 1, best);
-    else tt_store_upper(key, 1, best, 0);
-    return best;
+    return node.finish();
 }
 
 } // namespace

@@ -16,11 +16,11 @@ template <Color Us> int qsearch_body(int beta, int depth) {
     using S = Side<Us>;
 
     int score;
-    if (mate_distance_cutoff(beta, score)) return score;
+    if (node_entry_cutoff(beta, score)) return score;
 
     // Probe: any stored bound that decides the window answers; the node's depth is not asked.
     const uint64_t key = current_record->key;
-    PlyRecord* child = child_record();
+    PlyRecord* const child = child_record();
     child->move = 0;
     TtProbe probe = tt_probe_quiescence(key, beta);
     child->move = uint16_t(probe.hash_move);
@@ -48,24 +48,10 @@ template <Color Us> int qsearch_body(int beta, int depth) {
         if (!(entry & CAPTURE_SAFE_MASK) && m != hash_move &&
             !uncovers_check<Us>(m) && !see_ok<Us>(m))
             continue;
-        make_move<Us>(m);
-        evaluate(beta, beta, 300, m);
-        if (own_king_checkers<Us>(child)) {
-            unmake_move_body<Us>(m);
-            continue;
-        }
-        // A capture resets the fifty-move counter and so never reaches a drawn record.
-        if (child->eval_exact) score = -child->eval;
-        else if (their_king_checkers<Us>(child)) score = -qsearch_check<THEM>(1 - beta, depth - 1);
-        else score = -qsearch<THEM>(1 - beta, depth - 1);
-        unmake_move_body<Us>(m);
-        if (score > best) {
-            best = score;
-            if (score >= beta) {
-                tt_store_lower(key, m, 1, score, 0);
-                return score;
-            }
-        }
+        score = search_move<Us>(m, beta, beta, 300, [&](const PlyRecord* c) {
+            return -qsearch_child<THEM>(1 - beta, depth - 1, their_king_checkers<Us>(c) != 0);
+        });
+        if (zero_window_fail_high(key, m, score, beta, 1, best)) return score;
     }
 
     // Quiet checks, only near the horizon and when the deficit is small.
@@ -73,26 +59,9 @@ template <Color Us> int qsearch_body(int beta, int depth) {
         end = gen_checks<Us>(list, targets);
         for (MoveEntry* cur = list; cur < end; cur++) {
             const Move m = entry_move(*cur);
-            make_move<Us>(m);
-            if (child->draw) {
-                score = draw_value<Us>();
-            } else {
-                evaluate(beta, beta, 300, m);
-                if (own_king_checkers<Us>(child)) {
-                    unmake_move_body<Us>(m);
-                    continue;
-                }
-                if (child->eval_exact) score = -child->eval;
-                else score = -qsearch_check<THEM>(1 - beta, depth - 1);
-            }
-            unmake_move_body<Us>(m);
-            if (score > best) {
-                best = score;
-                if (score >= beta) {
-                    tt_store_lower(key, m, 1, score, 0);
-                    return score;
-                }
-            }
+            score = search_move<Us>(m, beta, beta, 300,
+                                    [&](const PlyRecord*) { return -qsearch_check<THEM>(1 - beta, depth - 1); });
+            if (zero_window_fail_high(key, m, score, beta, 1, best)) return score;
         }
     }
 

@@ -26,6 +26,10 @@ template <Color C> inline int qsearch_check(int beta, int depth) {
     if constexpr (C == WHITE) return qsearch_check_white(beta, depth);
     else return qsearch_check_black(beta, depth);
 }
+// The quiescence child of a quiescence node: the in-check routine when the move gave check.
+template <Color C> inline int qsearch_child(int beta, int depth, bool in_check) {
+    return in_check ? qsearch_check<C>(beta, depth) : qsearch<C>(beta, depth);
+}
 
 // Capture-skip thinning for side Us, d = beta - eval short of the window: the enemy pawns
 // (except those one step from promoting), then the minors, then the rooks leave `targets`,

@@ -18,7 +18,7 @@ template <Color Us> int qsearch_check_body(int beta, int depth) {
     constexpr uint8_t MAY_NULL = Us == WHITE ? MAT_WHITE_MAY_NULL : MAT_BLACK_MAY_NULL;
 
     int score;
-    if (mate_distance_cutoff(beta, score)) return score;
+    if (node_entry_cutoff(beta, score)) return score;
 
     // Probe. This routine leaves the child's move slot alone.
     const uint64_t key = current_record->key;
@@ -33,7 +33,7 @@ template <Color Us> int qsearch_check_body(int beta, int depth) {
     if (d <= 20) {
         // Every evasion; mated here until one proves otherwise.
         targets = ~Bitboard(0);
-        best = current_record->ply - MATE_SCORE;
+        best = no_legal_move_score<Us>(true);
     } else {
         // Only the capturing evasions, of the pieces that could still lift the score to beta.
         targets = bitboards[S::THEIR_PIECES];
@@ -47,7 +47,6 @@ template <Color Us> int qsearch_check_body(int beta, int depth) {
     const int child_depth = end - list > 1 ? depth - 1 : depth;
     mark_hash_entry(list, end, hash_move);
 
-    PlyRecord* child = child_record();
     int pruned = 0;
     const bool may_prune = beta > -MATE_BOUND;
     for (MoveEntry* cur = list; cur < end; cur++) {
@@ -68,27 +67,10 @@ template <Color Us> int qsearch_check_body(int beta, int depth) {
                 continue;
             }
         }
-        make_move<Us>(m);
-        if (child->draw) {
-            score = draw_value<Us>();
-        } else {
-            evaluate(beta, beta, 300, m);
-            if (own_king_checkers<Us>(child)) {
-                unmake_move_body<Us>(m);
-                continue;
-            }
-            if (child->eval_exact) score = -child->eval;
-            else if (their_king_checkers<Us>(child)) score = -qsearch_check<THEM>(1 - beta, child_depth);
-            else score = -qsearch<THEM>(1 - beta, child_depth);
-        }
-        unmake_move_body<Us>(m);
-        if (score > best) {
-            best = score;
-            if (score >= beta) {
-                tt_store_lower(key, m, 1, score, 0);
-                return score;
-            }
-        }
+        score = search_move<Us>(m, beta, beta, 300, [&](const PlyRecord* c) {
+            return -qsearch_child<THEM>(1 - beta, child_depth, their_king_checkers<Us>(c) != 0);
+        });
+        if (zero_window_fail_high(key, m, score, beta, 1, best)) return score;
     }
 
     // A node that skipped evasions must not report a mate.

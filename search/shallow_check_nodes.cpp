@@ -6,7 +6,7 @@
 #include "evaluation/evaluation.h"
 #include "position/make_move.h"
 #include "position/movegen.h"
-#include "search/history.h"
+#include "search/evasion_sequence.h"
 #include "search/node_rules.h"
 #include "search/quiescence.h"
 #include "search/transposition_table.h"
@@ -18,47 +18,23 @@ template <Color Us> int search_shallow_check_body(int beta, int depth) {
     const int d = depth;
 
     int score;
-    if (mate_distance_cutoff(beta, score)) return score;
+    if (node_entry_cutoff(beta, score)) return score;
 
     // Probe. This routine leaves the child's move slot alone.
     const uint64_t key = current_record->key;
     TtProbe probe = tt_probe_shallow(key, beta, d);
     if (probe.cutoff) return probe.score;
-    const Move hash_move = probe.hash_move;
 
-    int best = current_record->ply - MATE_SCORE;
+    int best = no_legal_move_score<Us>(true);
     int pruned = 0;
     // A stored bound needs a depth byte above 0.
     const int store_depth = d > 1 ? d : 1;
 
-    // A valid hash move is tried alone; the evasions are generated only if it does not cut.
-    MoveEntry list[256];
-    MoveEntry* end;
-    bool generated;
-    if (hash_move && move_is_valid<Us>(hash_move)) {
-        list[0] = hash_move;
-        list[1] = 0;
-        end = list + 1;
-        generated = false;
-    } else {
-        end = gen_evasions<Us>(list, ~Bitboard(0));
-        score_and_sort_moves_drop_hash(end, list, 0);
-        generated = true;
-    }
-
-    PlyRecord* const child = child_record();
+    EvasionSequence<Us> moves(probe.hash_move);
+    const Move hash_move = moves.hash_move();
     const int dv = draw_value<Us>();
     const bool may_prune = beta > -MATE_BOUND;
-    for (MoveEntry* cur = list;; cur++) {
-        if (cur == end || *cur == 0) {
-            if (generated) break;
-            end = gen_evasions<Us>(cur, ~Bitboard(0));
-            // The hash move's entry becomes 0 and so ends the list.
-            score_and_sort_moves_drop_hash(end, cur, hash_move);
-            generated = true;
-            if (cur == end || *cur == 0) break;
-        }
-        const MoveEntry entry = *cur;
+    while (const MoveEntry entry = moves.next()) {
         const Move m = entry_move(entry);
         if (reversal_skip(m, beta, dv)) {
             if (dv > best) best = dv;
@@ -68,39 +44,18 @@ template <Color Us> int search_shallow_check_body(int beta, int depth) {
             pruned++;
             continue;
         }
-        make_move<Us>(m);
-        if (child->draw) {
-            score = dv;
-        } else {
-            evaluate(beta, beta, 300, m);
-            if (own_king_checkers<Us>(child)) {
-                unmake_move_body<Us>(m);
-                continue;
-            }
-            const int c = child->eval;
+        score = search_move<Us>(m, beta, beta, 300, [&](PlyRecord* c) {
             // While much material is on the board an evasion costs half a ply less.
-            const int x = child->phase >= 18 ? 1 : 0;
-            if (child->eval_exact) {
-                score = -c;
-            } else if (their_king_checkers<Us>(child)) {
-                score = -search_shallow_check<THEM>(1 - beta, d + x - 1);
-            } else if (d + x - 2 >= 2) {
-                score = -search_shallow<THEM>(1 - beta, d + x - 2);
-            } else if (is_threatening<Us>(child) && child->horizon_allowance && -c < beta + 10) {
-                child->horizon_allowance = 0;
-                score = -search_shallow<THEM>(1 - beta, 2);
-            } else {
-                score = -qsearch<THEM>(1 - beta, 0);
+            const int x = c->phase >= 18 ? 1 : 0;
+            if (their_king_checkers<Us>(c)) return -search_shallow_check<THEM>(1 - beta, d + x - 1);
+            if (d + x - 2 >= 2) return -search_shallow<THEM>(1 - beta, d + x - 2);
+            if (spends_horizon<Us>(c, beta - 1)) {
+                c->horizon_allowance = 0;
+                return -search_shallow<THEM>(1 - beta, 2);
             }
-        }
-        unmake_move_body<Us>(m);
-        if (score > best) {
-            best = score;
-            if (score >= beta) {
-                tt_store_lower(key, m, store_depth, score, 0);
-                return score;
-            }
-        }
+            return -qsearch<THEM>(1 - beta, 0);
+        });
+        if (zero_window_fail_high(key, m, score, beta, store_depth, best)) return score;
     }
 
     // No mate is claimed while pruned evasions stay unsearched.

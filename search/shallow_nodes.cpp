@@ -56,11 +56,6 @@ inline void thin_shallow_targets(int gap, int depth, int eval, Bitboard& targets
     }
 }
 
-// A move that makes nothing happen by itself: no capture, no promotion, no draw.
-inline bool quiet_result(Move m, const PlyRecord* child) {
-    return child->captured == 0 && (m & 0x6000) == 0 && child->draw == 0;
-}
-
 template <Color Us> int search_shallow_body(int beta, int depth) {
     constexpr Color THEM = ~Us;
     using S = Side<Us>;
@@ -68,7 +63,7 @@ template <Color Us> int search_shallow_body(int beta, int depth) {
     const int d = depth;
 
     int score;
-    if (mate_distance_cutoff(beta, score)) return score;
+    if (node_entry_cutoff(beta, score)) return score;
     PlyRecord* const child = child_record();
     child->move = 0;
     const int e = current_record->eval;
@@ -142,46 +137,27 @@ template <Color Us> int search_shallow_body(int beta, int depth) {
             continue;
         }
 
-        make_move<Us>(m);
-        if (child->draw) {
-            score = dv;
-        } else {
-            evaluate(beta, beta, 300, m);
-            if (own_king_checkers<Us>(child)) {
-                unmake_move_body<Us>(m);
-                continue;
-            }
-            const bool check = their_king_checkers<Us>(child) != 0;
-            if (check && picker.stage == PICK_LOW_GAIN_QUIETS) {
-                // Checks of this stage were already offered as quiet checks.
-                unmake_move_body<Us>(m);
-                continue;
-            }
-            const int c = child->eval;
-            if (child->eval_exact) {
-                score = -c;
-            } else if (check) {
-                score = -search_shallow_check<THEM>(1 - beta, d - 1);
-            } else {
-                const bool threat = is_threatening<Us>(child);
-                if (n >= d && 4 * d - c < beta + 2 * n && !threat) {
-                    unmake_move_body<Us>(m);
-                    n++;
-                    continue;
+        score = search_move<Us>(
+            m, beta, beta, 300,
+            [&](PlyRecord* c) {
+                if (their_king_checkers<Us>(c)) return -search_shallow_check<THEM>(1 - beta, d - 1);
+                // Futility: a late quiet move whose static score stays far below beta.
+                if (n >= d && 4 * d - c->eval < beta + 2 * n && !is_threatening<Us>(c)) return CHILD_PRUNED;
+                if (d >= 4) return -search_shallow<THEM>(1 - beta, d - 2);
+                if (spends_horizon<Us>(c, beta - 1)) {
+                    c->horizon_allowance = 0;
+                    return -search_shallow<THEM>(1 - beta, 2);
                 }
-                if (d >= 4) {
-                    score = -search_shallow<THEM>(1 - beta, d - 2);
-                } else if (threat && child->horizon_allowance && -c < beta + 10) {
-                    child->horizon_allowance = 0;
-                    score = -search_shallow<THEM>(1 - beta, 2);
-                } else {
-                    score = -qsearch<THEM>(1 - beta, 0);
-                }
-            }
-        }
-        unmake_move_body<Us>(m);
+                return -qsearch<THEM>(1 - beta, 0);
+            },
+            // Checks of the low-gain stage were already offered as quiet checks.
+            [&](const PlyRecord* c) {
+                return picker.stage == PICK_LOW_GAIN_QUIETS && their_king_checkers<Us>(c) != 0;
+            });
+        if (score == CHILD_NO_MOVE) continue;
         n++;
-        const bool quiet = quiet_result(m, child);
+        if (score == CHILD_PRUNED) continue;
+        const bool quiet = quiet_move(m, child);
         if (score >= beta) {
             if (quiet) history_bonus(m, d);
             tt_store_lower(key, m, d, score, 0);
@@ -192,7 +168,7 @@ template <Color Us> int search_shallow_body(int beta, int depth) {
     }
 
     // Only the full sequence sees every move: nothing counted there means no legal move.
-    if (n == 0 && picker.stage <= PICK_Q_START) return -draw_value<THEM>();
+    if (n == 0 && picker.stage <= PICK_Q_START) return no_legal_move_score<Us>(false);
     tt_store_upper(key, d, best, 0);
     return best;
 }

@@ -1,14 +1,15 @@
 """The node-count programs give the same output in the 64-bit and the 32-bit builds: the zero-window
-quiescence search (qsearch_nodes), the shallow nodes (shallow_nodes) and the principal-variation
-quiescence search (pv_qsearch_nodes, whose output also holds the lines of best play). Each program
-also checks that every position is left as it was found."""
+quiescence search (qsearch_nodes), the shallow nodes (shallow_nodes), the principal-variation
+quiescence search (pv_qsearch_nodes, whose output also holds the lines of best play) and the deep
+nodes in check (deep_check_nodes). Each program also checks that every position is left as it was
+found."""
 import os
 import subprocess
 import sys
 
 from uci_session import engine_path
 
-PROGRAMS = ["qsearch_nodes", "shallow_nodes", "pv_qsearch_nodes"]
+PROGRAMS = ["qsearch_nodes", "shallow_nodes", "pv_qsearch_nodes", "deep_check_nodes"]
 
 
 def run(path):

@@ -7,7 +7,7 @@ import random
 import subprocess
 import sys
 
-STOCKFISH = "/usr/games/stockfish"
+from stockfish_oracle import STOCKFISH, Stockfish, parse_divide
 
 RICH_STARTS = [
     "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
@@ -25,56 +25,6 @@ GAMES = 30
 PLIES = 12
 DEPTH = 3
 DEEP_EVERY = 40  # a few positions also one ply deeper
-
-
-class Stockfish:
-    def __init__(self):
-        self.proc = subprocess.Popen([STOCKFISH], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     stderr=subprocess.DEVNULL, text=True, bufsize=1)
-
-    def send(self, line):
-        self.proc.stdin.write(line + "\n")
-        self.proc.stdin.flush()
-
-    def lines_until(self, prefix):
-        out = []
-        while True:
-            line = self.proc.stdout.readline()
-            if not line:
-                raise AssertionError("stockfish closed its output")
-            line = line.strip()
-            out.append(line)
-            if line.startswith(prefix):
-                return out
-
-    def divide(self, fen, depth):
-        self.send("position fen " + fen)
-        self.send("go perft %d" % depth)
-        return parse_divide(self.lines_until("Nodes searched"))
-
-    def fen_after(self, fen, moves):
-        self.send("position fen %s moves %s" % (fen, " ".join(moves)) if moves else "position fen " + fen)
-        self.send("d")
-        for line in self.lines_until("Checkers"):
-            if line.startswith("Fen: "):
-                return line[5:]
-        raise AssertionError("no Fen line")
-
-    def close(self):
-        self.send("quit")
-        self.proc.wait(timeout=10)
-
-
-def parse_divide(lines):
-    moves, total = {}, None
-    for line in lines:
-        if line.startswith("Nodes searched"):
-            total = int(line.split(":")[1])
-        elif ": " in line:
-            move, count = line.split(": ", 1)
-            if count.strip().isdigit() and 4 <= len(move) <= 5:
-                moves[move] = int(count)
-    return moves, total
 
 
 def sanitizer_build(build_dir):

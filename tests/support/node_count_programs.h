@@ -1,6 +1,6 @@
-// Shared by the node-count programs (qsearch_nodes, shallow_nodes, pv_qsearch_nodes): the
-// position list they all search, the engine set-up they run under, and the check that a search
-// left the position as it found it.
+// Shared by the node-count programs (qsearch_nodes, shallow_nodes, pv_qsearch_nodes,
+// deep_check_nodes): the position list they all search, the engine set-up they run under, and
+// the check that a search left the position as it found it.
 #pragma once
 
 #include <cstdint>

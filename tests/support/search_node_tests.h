@@ -33,3 +33,23 @@ inline const TtEntry* stored_entry() {
         if (b[i].lock == tt_lock(key) && (b[i].lower_depth || b[i].upper_depth)) return b + i;
     return nullptr;
 }
+
+// At the last ply of a line a routine answers with the record's static score before the
+// mate-distance bounds and the table, counting and storing nothing; one ply earlier it
+// searches. `search`(beta) runs the routine on the current position.
+template <class Search> void expect_ply_limit_answer(Search search, int beta) {
+    const int8_t ply = current_record->ply;
+    current_record->ply = MAX_SEARCH_PLY;
+    const int e = current_record->eval;
+    for (int b : {beta, MAX_SEARCH_PLY - MATE_SCORE}) {
+        const uint64_t before = node_count;
+        EXPECT_EQ(search(b), e) << "beta " << b;
+        EXPECT_EQ(node_count, before);
+    }
+    EXPECT_EQ(stored_entry(), nullptr);
+    current_record->ply = MAX_SEARCH_PLY - 1;
+    const uint64_t before = node_count;
+    search(beta);
+    EXPECT_GT(node_count, before) << "one ply earlier the routine searches";
+    current_record->ply = ply;
+}

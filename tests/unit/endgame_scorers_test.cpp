@@ -119,10 +119,23 @@ TEST_F(EndgameScorers, SideWithoutMoves) {
         {"7k/p4Q2/PN4K1/8/8/8/8/8 b - - 0 1", 77},      // the pawn can take
         {"7k/p4Q2/P5K1/8/8/8/8/7N b - - 0 1", 0},
         {"6k1/5Q2/6K1/8/8/8/8/8 b - - 0 1", 77},        // the king has h8
+        // The en-passant capture is the only move: no conclusion, in check or not.
+        {"2B5/8/8/k1K5/1Pp5/2N5/8/8 b - b3 0 1", 77},
+        {"2B5/8/8/k1K5/1Pp5/2N5/8/8 b - - 0 1", MATE_SCORE},
+        {"k7/2K5/2N5/8/1Pp5/2B5/8/8 b - b3 0 1", 77},
+        {"k7/2K5/2N5/8/1Pp5/2B5/8/8 b - - 0 1", 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run(eg_no_moves_black, c.fen, 77), c.value) << c.fen;
         EXPECT_EQ(run(eg_no_moves_white, mirror_fen(c.fen), -77), -c.value) << c.fen;
+    }
+    // Through the whole evaluation: neither mated nor stalemated.
+    for (const char* fen : {"2B5/8/8/k1K5/1Pp5/2N5/8/8 b - b3 0 1", "k7/2K5/2N5/8/1Pp5/2B5/8/8 b - b3 0 1"}) {
+        for (const std::string& f : {std::string(fen), mirror_fen(fen)}) {
+            ASSERT_EQ(set_position(f.c_str()), 1);
+            EXPECT_GT(current_record->eval, -MATE_BOUND) << f;
+            EXPECT_NE(current_record->eval, 0) << f;
+        }
     }
     // The mate is counted from the record's ply.
     set_position("7k/6Q1/6K1/8/8/8/8/8 b - - 0 1");

@@ -12,6 +12,7 @@
 #include "search/transposition_table.h"
 #include "tests/support/engine_startup.h"
 #include "tests/support/perft.h"
+#include "tests/support/position_setup.h"
 
 namespace {
 
@@ -102,6 +103,49 @@ TEST_F(PositionInput, EnPassantSquareEntersTheKeyWithoutACapturer) {
     parse_fen("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1");
     EXPECT_EQ(ply_stack[0].ep_square, SQ_E3);
     EXPECT_EQ(ply_stack[0].key, without ^ zobrist_ep_file[4]);
+}
+
+// A check of the side to move from anything but the pawn that made the double push drops the
+// en-passant square, and its key with it; either way the generators and the move-list replay
+// agree on the en-passant capture. Each case also on its colour mirror.
+TEST_F(PositionInput, EnPassantSquareOnlyWhereThePushCanHaveBeenTheLastMove) {
+    struct Case {
+        const char* fen;
+        bool kept;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"5b2/8/8/3pP3/1K6/8/8/7k w - d6 0 1", false, "a bishop checks; the capture would block it"},
+        {"8/8/8/3pP3/8/8/2n5/K6k w - d6 0 1", false, "a knight checks"},
+        {"8/r6K/8/3pP3/8/8/8/7k w - d6 0 1", false, "the push uncovered a rook's check"},
+        {"8/8/8/3pP3/2K5/8/8/7k w - d6 0 1", true, "the pushed pawn itself checks"},
+        {"3r4/8/8/3pP3/8/8/8/3K3k w - d6 0 1", true, "the pushed pawn blocks the rook"},
+    };
+    for (const Case& c : cases) {
+        for (int side = 0; side < 2; ++side) {
+            const std::string fen = side ? mirror_fen(c.fen) : std::string(c.fen);
+            const std::string token = side ? "e4d3" : "e5d6";
+            SCOPED_TRACE(fen + ": " + c.why);
+            std::string without = fen;
+            without.replace(without.find(side ? " d3 " : " d6 "), 4, " - ");
+            parse_fen(without.c_str());
+            ASSERT_EQ(position_ready, 1);
+            const uint64_t key = ply_stack[0].key;
+
+            parse_fen(fen.c_str());
+            ASSERT_EQ(position_ready, 1);
+            EXPECT_EQ(ply_stack[0].ep_square, c.kept ? (side ? SQ_D3 : SQ_D6) : 0);
+            EXPECT_EQ(ply_stack[0].key, c.kept ? key ^ zobrist_ep_file[3] : key);
+            bool generated = false;
+            perft_divide(1, [&](Move m, uint64_t) { generated = generated || move_text(m) == token; });
+            EXPECT_EQ(generated, c.kept);
+            play_move_list(token.c_str());
+            EXPECT_EQ(records_above_root(), generated ? 1 : 0);
+            if (generated) {
+                EXPECT_EQ(move_kind(current_record->move), MOVE_EN_PASSANT);
+            }
+        }
+    }
 }
 
 TEST_F(PositionInput, PlacementCharacters) {

@@ -173,6 +173,24 @@ TEST_F(PvQuiescence, MateDistanceBoundsComeFirst) {
     EXPECT_EQ(run(MATE_SCORE - 4, MATE_SCORE, 1).score, MATE_SCORE - 4);
 }
 
+// The line stays empty too.
+TEST_F(PvQuiescence, PlyLimitAnswersTheStaticScore) {
+    for (const char* fen : {"4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1", "4r2k/8/8/8/8/8/3B4/4K3 w - - 0 1"}) {
+        for (int side = 0; side < 2; side++) {
+            ASSERT_TRUE(setup(side ? mirror_fen(fen) : fen));
+            bool lines_empty = true;
+            expect_ply_limit_answer(
+                [&](int beta) {
+                    Outcome o = run(beta - 280, beta, 1);
+                    if (current_record->ply == MAX_SEARCH_PLY) lines_empty = lines_empty && o.line.empty();
+                    return o.score;
+                },
+                current_record->eval + 300);
+            EXPECT_TRUE(lines_empty) << fen;
+        }
+    }
+}
+
 // The table: an exact entry of any depth, a lower bound at beta or above and an upper bound at
 // alpha or below answer before anything is generated; a move that raised alpha leaves an exact
 // entry, a fail high a lower bound, a fail low an upper bound, a stand-pat cutoff nothing.

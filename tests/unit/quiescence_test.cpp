@@ -152,6 +152,18 @@ TEST_F(Quiescence, MateDistanceBoundsComeFirst) {
     EXPECT_EQ(run_qsearch_check(MATE_SCORE - 4, -1).score, MATE_SCORE - 5);
 }
 
+TEST_F(Quiescence, PlyLimitAnswersTheStaticScore) {
+    const std::string fen = "4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1";
+    const std::string check_fen = "k7/8/8/8/8/8/2N2PPP/r5K1 w - - 0 1";
+    for (int side = 0; side < 2; side++) {
+        ASSERT_TRUE(setup(side ? mirror_fen(fen) : fen));
+        expect_ply_limit_answer([](int beta) { return run_qsearch(beta, 0).score; }, current_record->eval + 300);
+        ASSERT_TRUE(setup(side ? mirror_fen(check_fen) : check_fen));
+        expect_ply_limit_answer([](int beta) { return run_qsearch_check(beta, -1).score; },
+                                current_record->eval + 20);
+    }
+}
+
 // The table: a deciding bound answers before the stand pat, whatever its depth; fail highs
 // store a lower bound with the move, fail lows an upper bound, the stand pat nothing.
 TEST_F(Quiescence, TableBoundsAndStores) {

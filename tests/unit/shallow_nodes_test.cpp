@@ -120,6 +120,15 @@ TEST_F(ShallowNodes, MatesCountThePly) {
     }
 }
 
+TEST_F(ShallowNodes, PlyLimitAnswersTheStaticScore) {
+    for (int side = 0; side < 2; side++) {
+        ASSERT_TRUE(setup("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", side));
+        expect_ply_limit_answer([](int beta) { return run_shallow(beta, 3).score; }, current_record->eval + 2000);
+        ASSERT_TRUE(setup("k7/8/8/8/8/8/2N2PPP/r5K1 w - - 0 1", side));
+        expect_ply_limit_answer([](int beta) { return run_shallow_check(beta, 0).score; }, 0);
+    }
+}
+
 TEST_F(ShallowNodes, HopelessAndReverseFutilityExits) {
     for (int side = 0; side < 2; side++) {
         ASSERT_TRUE(setup("4k3/8/8/3q4/8/8/8/R3K3 w - - 0 1", side));

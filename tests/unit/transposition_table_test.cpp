@@ -5,8 +5,11 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 
 #include "position/position.h"
+#include "protocol/uci.h"
+#include "search/search.h"
 #include "search/transposition_table.h"
 
 namespace {
@@ -65,6 +68,33 @@ TEST(TtSizing, PowerOfTwoMegabytes) {
         // The zeroing allocation is the clear table: its last entry reads as zero.
         EXPECT_EQ(tt[c.entries - 1].lock, 0u);
         EXPECT_EQ(tt[c.entries - 1].lower_depth, 0);
+    }
+    set_hash_size(4);
+}
+
+// The "Hash" option line: only a value of 4 to 2048, read without wrapping, sizes the table.
+TEST(TtSizing, HashOptionTakesOnlyFourTo2048) {
+    searching = 0;
+    set_hash_size(8);
+    struct Case {
+        const char* value;
+        int32_t entries; // afterwards
+    } cases[] = {
+        {"4294969344", 524288},              // 2^32 + 2048
+        {"4294967300", 524288},              // 2^32 + 4
+        {"-4294967292", 524288},             // -2^32 + 4
+        {"99999999999999999999999", 524288}, // past 64 bits
+        {"2049", 524288},
+        {"3", 524288},
+        {"-8", 524288},
+        {"x", 524288},
+        {"4", 262144},
+        {"+16", 1048576},
+    };
+    for (const Case& c : cases) {
+        std::string line = std::string("setoption name Hash value ") + c.value;
+        dispatch_command(&line[0]);
+        EXPECT_EQ(tt_entries, c.entries) << line;
     }
     set_hash_size(4);
 }

@@ -1,0 +1,172 @@
+// The search start and the root driver seen from outside: the table after a search and a new
+// game, the first clocked search of a game, the repetition keys without a clock, the draw
+// values, and the principal-variation node's exits, each on a position and its colour mirror.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "position/make_move.h"
+#include "protocol/time_control.h"
+#include "protocol/uci.h"
+#include "search/deep_nodes.h"
+#include "search/node_rules.h"
+#include "search/search.h"
+#include "search/transposition_table.h"
+#include "tests/support/position_setup.h"
+#include "tests/support/search_node_tests.h"
+
+namespace {
+
+void command(const char* text) {
+    std::vector<char> line(text, text + std::strlen(text) + 1);
+    dispatch_command(line.data());
+}
+
+// A command whose output (a search's lines) is not wanted here.
+void quiet_command(const char* text) {
+    ::testing::internal::CaptureStdout();
+    command(text);
+    ::testing::internal::GetCapturedStdout();
+}
+
+class SearchStart : public SearchNodeTest {
+  protected:
+    void TearDown() override {
+        stop_search = 0;
+        SearchNodeTest::TearDown();
+    }
+};
+
+TEST_F(SearchStart, NewGameAfterASearchLeavesTheTableAllZero) {
+    quiet_command("ucinewgame");
+    quiet_command("position startpos moves e2e4 c7c5");
+    quiet_command("go depth 6");
+    EXPECT_EQ(tt_untouched, 0);
+    quiet_command("ucinewgame");
+    quiet_command("position startpos");
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(tt);
+    size_t nonzero = 0;
+    for (size_t i = 0; i < size_t(tt_entries) * sizeof(TtEntry); i++) nonzero += bytes[i] != 0;
+    EXPECT_EQ(nonzero, 0u);
+}
+
+TEST_F(SearchStart, FirstClockedSearchOfAGameGetsMoreTimeOnce) {
+    quiet_command("ucinewgame");
+    quiet_command("position startpos");
+    std::vector<int64_t> targets;
+    for (int i = 0; i < 3; i++) {
+        char go[] = "go wtime 60000 btime 60000";
+        parse_go(go);
+        targets.push_back(time_target_us);
+        max_depth = 1; // one iteration is enough to start and end a search
+        ::testing::internal::CaptureStdout();
+        think();
+        ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(first_search_of_game, 0);
+    }
+    EXPECT_EQ(targets[0], 4 * targets[1] / 3);
+    EXPECT_EQ(targets[1], targets[2]);
+}
+
+// Without a clock a position seen once before is not yet a repetition: its key is dropped from
+// the history; a key that occurs again at an even distance before the root stays.
+TEST_F(SearchStart, RepetitionKeysWithoutAClock) {
+    for (int side = 0; side < 2; side++) {
+        const std::string fen = side ? mirror_fen(start_fen) : std::string(start_fen);
+        const char* moves = side ? "g8f6 g1f3 f6g8 f3g1 g8f6" : "g1f3 g8f6 f3g1 f6g8 g1f3";
+        const std::string line = "position fen " + fen + " moves " + moves;
+        quiet_command(line.c_str());
+        const uint64_t start_key = ply_stack[0].key, after_first = ply_stack[1].key;
+        quiet_command("go depth 1");
+        EXPECT_EQ(key_history[0], start_key) << side;   // again four plies on
+        EXPECT_EQ(key_history[1], 0u) << side;          // again only at the root
+        EXPECT_EQ(key_history[5], after_first) << side; // the root's own key
+    }
+}
+
+TEST_F(SearchStart, ContemptOnlyWithAClockAndPiecesOn) {
+    struct Case {
+        const char* fen;
+        const char* go;
+        int root_value;
+    } cases[] = {
+        {start_fen, "go wtime 60000 btime 60000", -40},
+        {start_fen, "go depth 1", 0},
+        // Phase 7, truncated: -280 / 32.
+        {"4k3/pppp4/8/8/8/8/PPPP4/R3K1NR w - - 0 1", "go wtime 60000 btime 60000", -8},
+        {"4k3/pppp4/8/8/8/8/PPPP4/3QK3 w - - 0 1", "go wtime 60000 btime 60000", 0}, // phase 6
+    };
+    for (const Case& c : cases) {
+        for (int side = 0; side < 2; side++) {
+            const std::string fen = side ? mirror_fen(c.fen) : std::string(c.fen);
+            ASSERT_TRUE(set_position(fen.c_str()));
+            std::vector<char> go(c.go, c.go + std::strlen(c.go) + 1);
+            parse_go(go.data());
+            max_depth = 1;
+            ::testing::internal::CaptureStdout();
+            think();
+            ::testing::internal::GetCapturedStdout();
+            EXPECT_EQ(side ? draw_value_black : draw_value_white, c.root_value) << fen << " " << c.go;
+            EXPECT_EQ(side ? draw_value_white : draw_value_black, 0) << fen << " " << c.go;
+        }
+    }
+}
+
+// The principal-variation node's exits, for both twins.
+int pv_search(int alpha, int beta, int depth, uint32_t* line) {
+    return white_to_move ? search_pv_white(alpha, beta, depth, line) : search_pv_black(alpha, beta, depth, line);
+}
+
+TEST_F(SearchStart, PvNodeExits) {
+    uint32_t line[PV_LINE_SIZE];
+    for (int side = 0; side < 2; side++) {
+        auto at = [&](const char* fen) {
+            return set_position((side ? mirror_fen(fen) : std::string(fen)).c_str());
+        };
+        // A stop: beta at once and an empty line.
+        ASSERT_TRUE(at(start_fen));
+        stop_search = 1;
+        line[0] = 123;
+        EXPECT_EQ(pv_search(-50, 50, 6, line), 50);
+        EXPECT_EQ(line[0], 0u);
+        stop_search = 0;
+        // Mate-distance bounds at ply 0: alpha at or above a mate now returns alpha.
+        EXPECT_EQ(pv_search(MATE_SCORE, MATE_SCORE + 1, 6, line), MATE_SCORE);
+        EXPECT_EQ(pv_search(-MATE_SCORE - 1, -MATE_SCORE, 6, line), -MATE_SCORE);
+        // Mated in check, stalemated: nothing is stored.
+        tt_clear();
+        ASSERT_TRUE(at("R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1"));
+        EXPECT_EQ(pv_search(-100, 100, 6, line), -MATE_SCORE);
+        EXPECT_EQ(stored_entry(), nullptr);
+        draw_value_white = -7;
+        draw_value_black = 7;
+        ASSERT_TRUE(at("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1"));
+        // Black has no move: minus White's draw value; White stalemated: minus Black's.
+        EXPECT_EQ(pv_search(-100, 100, 6, line), side ? -7 : 7);
+        EXPECT_EQ(stored_entry(), nullptr);
+        draw_value_white = draw_value_black = 0;
+    }
+}
+
+// An exact result leaves its move in the child slot and the line starts with it.
+TEST_F(SearchStart, PvNodeLineAndSlot) {
+    uint32_t line[PV_LINE_SIZE];
+    for (int side = 0; side < 2; side++) {
+        ASSERT_TRUE(set_position((side ? mirror_fen("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1")
+                                       : std::string("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1")).c_str()));
+        tt_clear();
+        const int v = pv_search(-100, MATE_SCORE, 4, line);
+        EXPECT_EQ(v, MATE_SCORE - 1);
+        const Move mate = side ? make_move_word(SQ_A8, SQ_A1) : make_move_word(SQ_A1, SQ_A8);
+        EXPECT_EQ(line[0], mate);
+        EXPECT_EQ(line[1], 0u);
+        EXPECT_EQ(child_record()->move, mate);
+        const TtEntry* e = stored_entry();
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->flags, TT_EXACT);
+        EXPECT_EQ(e->move, mate);
+    }
+}
+
+} // namespace
