@@ -13,8 +13,9 @@ few random legal moves so that the games differ.
 
 Faults of the engine under test: losses on time, illegal moves (bestmove, ponder or pv), crashes
 (the program exits, prints no "bestmove" within the clock plus a generous bound, or ends with a
-non-zero status after "quit"). The exit status is non-zero on any fault. The sessions of games
-with a fault are written out so that they can be replayed with `engine < file`."""
+non-zero status after "quit"), and a "bestmove" that no "go" asked for. The exit status is
+non-zero on any fault. The sessions of games with a fault are written out so that they can be
+replayed with `engine < file`."""
 import argparse
 import multiprocessing
 import os
@@ -211,6 +212,9 @@ def play_moves(spec, oracle, players, rng, record, inc_ms):
         sent = "%s\n%s\n" % (position_line(moves), go)
         bound = player.clock / 1000.0 + REPLY_GRACE
         try:
+            stray = [text for text, _ in player.engine.take_waiting() if text.startswith("bestmove")]
+            if stray and player.under_test:
+                fault(record, player, side, "unasked bestmove", "printed after the last answer: %r" % stray, sent)
             start = player.send(sent)
             lines = player.engine.read_until("bestmove", bound)
         except EngineExited as error:
@@ -400,6 +404,8 @@ def report(args, records, harness_errors, seconds):
     print("illegal moves: %d (bestmove %d, ponder %d, pv %d)"
           % (count("illegal"), count("illegal bestmove"), count("illegal ponder"), count("illegal pv")))
     print("crashes: %d" % count("crash"))
+    if count("unasked"):
+        print("unasked bestmove lines: %d" % count("unasked"))
     for tc in [t for t in args.tc.split(",") if t]:
         lefts = [r["min_left"] for r in records if r["tc"] == tc and r["min_left"] is not None]
         moves = sum(r["moves_timed"] for r in records if r["tc"] == tc)

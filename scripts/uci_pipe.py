@@ -54,6 +54,13 @@ class UciProcess:
             self.queue.append((line.decode(errors="replace").rstrip("\r"), arrived))
         return True
 
+    def take_waiting(self):
+        """Every line printed so far and not yet read, without waiting."""
+        while self._fill(time.monotonic() + 0.0001):
+            pass
+        lines, self.queue = self.queue, []
+        return lines
+
     def read_line(self, timeout):
         """The next line and its arrival time; NoReply after timeout seconds."""
         deadline = time.monotonic() + timeout
