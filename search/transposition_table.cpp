@@ -4,8 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <sys/mman.h>
-
 TtEntry* tt = nullptr;
 int32_t tt_entries = 0;
 uint32_t tt_bucket_mask = 0;
@@ -27,20 +25,14 @@ void set_hash_size(int megabytes) {
     tt = nullptr;
     // A zeroing allocation: a large block comes as untouched pages that read as zero, so the
     // table costs nothing until the search writes to it.
-    // The table starts on a 2 MB boundary and asks for huge pages: every probe lands on a random
-    // page, and with small pages each one would also miss the address cache.
-    constexpr uintptr_t HUGE_PAGE = uintptr_t(1) << 21;
-    tt_block = std::calloc(bytes + HUGE_PAGE, 1);
+    tt_block = std::calloc(bytes + 64, 1);
     if (!tt_block) {
         std::printf("Cannot allocate memory for hash: %d Mbytes\n", mb);
         std::fflush(stdout);
         std::exit(1);
     }
-    uintptr_t address = (reinterpret_cast<uintptr_t>(tt_block) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+    uintptr_t address = (reinterpret_cast<uintptr_t>(tt_block) + 63) & ~uintptr_t(63);
     tt = reinterpret_cast<TtEntry*>(address);
-#ifdef MADV_HUGEPAGE
-    madvise(tt, bytes, MADV_HUGEPAGE); // only a hint: without it the table works the same
-#endif
     tt_bucket_mask = uint32_t(tt_entries) - 4;
     tt_untouched = 1;
 }
