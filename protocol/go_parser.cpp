@@ -32,6 +32,8 @@ static bool ponder_budget = false;
 
 namespace {
 
+constexpr int64_t CLOCK_RESERVE_US = 30000;
+
 constexpr int64_t INT64_TOP = std::numeric_limits<int64_t>::max();
 constexpr int64_t INT64_BOTTOM = std::numeric_limits<int64_t>::min();
 
@@ -140,6 +142,12 @@ void set_clock_budget(int64_t T, int64_t I, int32_t M, int64_t white_clock, int6
     if (target < 1000) target = 1000;
     time_target_us = time_soft_us = target;
     time_hard_us = hard > 2000 ? hard : 2000;
+    // The last 30 ms of a clock stay untouched: the clock is read in whole milliseconds, polled
+    // every thousand nodes, and the answer still has to reach the GUI. This only ever bites
+    // below a third of a second. With nothing above them the first iteration answers (-1: any
+    // elapsed time is past it).
+    const int64_t spendable = T - CLOCK_RESERVE_US;
+    if (time_hard_us > spendable) time_hard_us = spendable > 0 ? spendable : -1;
     time_quarter_us = target / 4;
     time_three_quarters_us = mul_sat(3, target) / 4;
 

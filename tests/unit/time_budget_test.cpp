@@ -68,12 +68,19 @@ const ClockCase CLOCK_CASES[] = {
      {2487500, 14925000, 621875, 1865625, 8191}},
     // A keyword at the end of the line has no value and is ignored.
     {"go wtime 1000 winc", false, true, {18000, 150000, 4500, 13500, 1023}},
-    // Negative clocks and increments read as none left: the minimum budget.
-    {"go wtime -5000", false, true, {1000, 2000, 250, 750, 1023}},
+    // Negative clocks and increments read as none left: the minimum target, and nothing of the
+    // clock's last 30 ms is spent: the first iteration answers.
+    {"go wtime -5000", false, true, {1000, -1, 250, 750, 1023}},
     {"go wtime 1000 winc -5000", false, true, {18000, 150000, 4500, 13500, 1023}},
     {"go wtime 1000 movestogo -3", false, true, {18000, 150000, 4500, 13500, 1023}},
     // A period clock of 0 with moves to go: no division by zero, the ratio is clamped.
-    {"go wtime 0 btime 0 movestogo 10", true, true, {1000, 2000, 250, 750, 1023}},
+    {"go wtime 0 btime 0 movestogo 10", true, true, {1000, -1, 250, 750, 1023}},
+    // Tiny clocks keep their last 30 ms: the hard limit is cut to what lies above them.
+    {"go wtime 35 winc 1", false, true, {1828, 5000, 457, 1371, 1023}},
+    {"go wtime 40 winc 10", false, true, {11200, 10000, 2800, 8400, 1023}},
+    {"go wtime 100 winc 1", false, true, {2956, 15000, 739, 2217, 1023}},
+    // The last move before the control may take most of the clock, less those 30 ms.
+    {"go wtime 200 movestogo 1", false, true, {180000, 170000, 45000, 135000, 4095}},
 };
 
 TEST(TimeBudget, ClockCases) {
