@@ -20,15 +20,8 @@ enum Role { CUT, ALL, EXCLUDED };
 static const char* const role_names[] = {"cut", "all", "excluded"};
 
 int main() {
-    init_node_count_program();
-    uint64_t total = 0;
-    int failures = 0;
-    for (const char* fen : node_count_positions) {
-        if (!set_position(fen)) {
-            std::printf("position refused: %s\n", fen);
-            return 1;
-        }
-        if (side_to_move_in_check()) continue;
+    return run_node_count_program([](const char* fen, uint64_t& total, int& failures) {
+        if (side_to_move_in_check()) return;
         const PositionBefore before;
         const int e = current_record->eval;
         // Once with a fresh table per search and once with the bounds of the earlier searches.
@@ -61,7 +54,5 @@ int main() {
                 }
             }
         }
-    }
-    std::printf("total nodes %llu\n", (unsigned long long)total);
-    return failures ? 1 : 0;
+    });
 }

@@ -32,15 +32,8 @@ static int run(int role, int beta, int depth, Move excluded) {
 }
 
 int main() {
-    init_node_count_program();
-    uint64_t total = 0;
-    int failures = 0;
-    for (const char* fen : node_count_positions) {
-        if (!set_position(fen)) {
-            std::printf("position refused: %s\n", fen);
-            return 1;
-        }
-        if (!side_to_move_in_check()) continue;
+    return run_node_count_program([](const char* fen, uint64_t& total, int& failures) {
+        if (!side_to_move_in_check()) return;
         const PositionBefore before;
         const int e = current_record->eval;
         const Move excluded = white_to_move ? first_evasion<WHITE>() : first_evasion<BLACK>();
@@ -63,7 +56,5 @@ int main() {
                 }
             }
         }
-    }
-    std::printf("total nodes %llu\n", (unsigned long long)total);
-    return failures ? 1 : 0;
+    });
 }

@@ -19,14 +19,7 @@ static const int offsets[] = {-600, -100, -25, 0, 15, 60, 300, 1200};
 static const int widths[] = {1, 40, 400, 60000};
 
 int main() {
-    init_node_count_program();
-    uint64_t total = 0;
-    int failures = 0;
-    for (const char* fen : node_count_positions) {
-        if (!set_position(fen)) {
-            std::printf("position refused: %s\n", fen);
-            return 1;
-        }
+    return run_node_count_program([](const char* fen, uint64_t& total, int& failures) {
         clear_gain_table();
         const bool in_check = side_to_move_in_check();
         const PositionBefore before;
@@ -60,7 +53,5 @@ int main() {
                 }
             }
         }
-    }
-    std::printf("total nodes %llu\n", (unsigned long long)total);
-    return failures ? 1 : 0;
+    });
 }

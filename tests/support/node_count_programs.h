@@ -51,3 +51,21 @@ struct PositionBefore {
         return true;
     }
 };
+
+// The frame of every node-count program: each position set up in turn and handed to
+// `search_position`(fen, total, failures), then the total printed. A refused position ends the
+// program at once. Returns the exit status.
+template <class SearchPosition> int run_node_count_program(SearchPosition search_position) {
+    init_node_count_program();
+    uint64_t total = 0;
+    int failures = 0;
+    for (const char* fen : node_count_positions) {
+        if (!set_position(fen)) {
+            std::printf("position refused: %s\n", fen);
+            return 1;
+        }
+        search_position(fen, total, failures);
+    }
+    std::printf("total nodes %llu\n", (unsigned long long)total);
+    return failures ? 1 : 0;
+}
