@@ -8,6 +8,7 @@ import subprocess
 import sys
 
 from stockfish_oracle import STOCKFISH, Stockfish, parse_divide
+from uci_session import sanitizer_build
 
 RICH_STARTS = [
     "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
@@ -25,14 +26,6 @@ GAMES = 30
 PLIES = 12
 DEPTH = 3
 DEEP_EVERY = 40  # a few positions also one ply deeper
-
-
-def sanitizer_build(build_dir):
-    try:
-        with open(os.path.join(build_dir, "CMakeCache.txt")) as cache:
-            return any(line.strip() == "QUARVEL_SANITIZE:BOOL=ON" for line in cache)
-    except OSError:
-        return False
 
 
 def main():

@@ -8,7 +8,7 @@ import os
 import re
 import sys
 
-from uci_session import Engine, engine_path
+from uci_session import Engine, engine_path, sanitizer_build
 
 # (position, depth): a few million nodes in all.
 POSITIONS = [
@@ -66,14 +66,6 @@ def compare(what, ours, theirs, positions):
     for (position, _), a, b in zip(positions, ours, theirs):
         if a != b:
             raise AssertionError("%s differ at %s:\n  %s\n  %s" % (what, position, a, b))
-
-
-def sanitizer_build(build_dir):
-    try:
-        with open(os.path.join(build_dir, "CMakeCache.txt")) as cache:
-            return any(line.strip() == "QUARVEL_SANITIZE:BOOL=ON" for line in cache)
-    except OSError:
-        return False
 
 
 def main():

@@ -20,7 +20,7 @@ import sys
 import time
 
 from stockfish_oracle import Stockfish, have_stockfish
-from uci_session import Engine, engine_path
+from uci_session import Engine, engine_path, sanitizer_build
 
 BOUND = 5.0  # seconds within which an awaited reply must come (four times as long under ASan)
 GAME_PLIES = 600
@@ -163,14 +163,6 @@ def table_megabytes(value_text, current):
     while mb * 2 <= value:
         mb *= 2
     return mb
-
-
-def sanitizer_build(build_dir):
-    try:
-        with open(os.path.join(build_dir, "CMakeCache.txt")) as cache:
-            return any(line.strip() == "QUARVEL_SANITIZE:BOOL=ON" for line in cache)
-    except OSError:
-        return False
 
 
 # ---------------------------------------------------------------------------------------------

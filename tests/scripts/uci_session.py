@@ -15,6 +15,15 @@ def engine_path():
     return os.path.join(args.build_dir, "engine" + args.suffix)
 
 
+def sanitizer_build(build_dir):
+    """The build directory holds the AddressSanitizer build, which runs several times slower."""
+    try:
+        with open(os.path.join(build_dir, "CMakeCache.txt")) as cache:
+            return any(line.strip() == "QUARVEL_SANITIZE:BOOL=ON" for line in cache)
+    except OSError:
+        return False
+
+
 class Engine:
     def __init__(self, path):
         self.proc = subprocess.Popen([path], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
