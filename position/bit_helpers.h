@@ -25,8 +25,13 @@ inline int popcount15(Bitboard b) {
     return int(((uint32_t(b) + uint32_t(b >> 32)) * 0x11111111u) >> 28);
 }
 
+// 64-bit registers: one scan covers the board. The 32-bit program scans the halves itself,
+// which its compiler does no better. Either way the same index.
+constexpr bool WHOLE_BOARD_SCAN = sizeof(void*) == 8;
+
 // Index of the lowest set bit; b must not be 0.
 inline int lsb(Bitboard b) {
+    if constexpr (WHOLE_BOARD_SCAN) return __builtin_ctzll(b);
     uint32_t lo = uint32_t(b);
     if (lo) return __builtin_ctz(lo);
     return 32 + __builtin_ctz(uint32_t(b >> 32));
@@ -34,6 +39,7 @@ inline int lsb(Bitboard b) {
 
 // Index of the highest set bit; b must not be 0.
 inline int msb(Bitboard b) {
+    if constexpr (WHOLE_BOARD_SCAN) return 63 - __builtin_clzll(b);
     uint32_t hi = uint32_t(b >> 32);
     if (hi) return 63 - __builtin_clz(hi);
     return 31 - __builtin_clz(uint32_t(b));
