@@ -185,9 +185,9 @@ template <Color Us> void passed_pawns(EvalTerms& t, const PlyRecord* r) {
     const int flags = r->material_flags;
     const Bitboard own_attacks = Us == WHITE ? r->white_attacks : r->black_attacks;
     const Bitboard their_attacks = Us == WHITE ? r->black_attacks : r->white_attacks;
-    for (int f = 0; f < 8; f++) {
-        if (!(files & (1 << f)))
-            continue;
+    // The passed files in ascending order, by their bits.
+    for (unsigned rest = files; rest; rest &= rest - 1) {
+        const int f = __builtin_ctz(rest);
         const Bitboard on_file = bitboards[S::PAWN] & file_mask[f];
         const int p = Us == WHITE ? msb(on_file) : lsb(on_file);
         const int rank = Us == WHITE ? p / 8 : 7 - p / 8;

@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "position/debug_checks.h"
 #include "position/movegen.h"
 #include "position/position.h"
 #include "position/side.h"
@@ -96,12 +97,14 @@ inline MoveEntry select_best(MovePicker* p) {
 }
 
 // Sorts a 0-terminated list descending by insertion, the sorted part growing from the end.
+// No entry is below the 0 behind the list, so it ends every insertion without a bound test.
 inline void sort_descending(MoveEntry* begin, MoveEntry* end) {
+    QUARVEL_DEBUG_CHECK(*end == 0);
     const long n = long(end - begin);
     for (long i = n - 2; i >= 0; --i) {
         MoveEntry e = begin[i];
         long j = i;
-        while (j + 1 < n && begin[j + 1] > e) {
+        while (begin[j + 1] > e) {
             begin[j] = begin[j + 1];
             ++j;
         }
