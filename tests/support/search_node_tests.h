@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "position/position.h"
+#include "search/history.h"
 #include "search/node_rules.h"
 #include "search/search.h"
 #include "search/transposition_table.h"
@@ -52,4 +55,16 @@ template <class Search> void expect_ply_limit_answer(Search search, int beta) {
     search(beta);
     EXPECT_GT(node_count, before) << "one ply earlier the routine searches";
     current_record->ply = ply;
+}
+
+// Sets up fen, or its colour mirror when side is 1, with a clear table and fresh move-order
+// statistics (history, and the killers of the next `plies` records), so that a position and its
+// mirror are searched in the same order.
+inline bool set_fresh_position(const std::string& fen, int side, int plies = 16) {
+    if (!set_position((side ? mirror_fen(fen) : fen).c_str())) return false;
+    tt_clear();
+    for (auto& row : history_table)
+        for (auto& h : row) h = HISTORY_START;
+    for (PlyRecord* r = current_record; r < current_record + plies; r++) r->killer1 = r->killer2 = 0;
+    return true;
 }

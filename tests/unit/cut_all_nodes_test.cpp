@@ -27,6 +27,7 @@
 #include "search/transposition_table.h"
 #include "tests/support/position_setup.h"
 #include "tests/support/search_node_tests.h"
+#include "tests/support/stdin_pipe.h"
 
 namespace {
 
@@ -84,11 +85,8 @@ class CutAllNodes : public SearchNodeTest {
   protected:
     // Standard input becomes a pipe that never delivers a line, so the poll finds nothing.
     static void SetUpTestSuite() {
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        ASSERT_GE(dup2(fds[0], STDIN_FILENO), 0);
-        close(fds[0]);
-        input_pipe = fds[1];
+        input_pipe = stdin_from_pipe();
+        ASSERT_GE(input_pipe, 0);
         real_clock = ms_clock_source;
     }
     static void TearDownTestSuite() { ms_clock_source = real_clock; }
@@ -119,12 +117,8 @@ class CutAllNodes : public SearchNodeTest {
 // Each search starts from a clear table and fresh move-order statistics, so that a position
 // and its mirror are searched in the same order.
 bool setup(const std::string& fen, int side) {
-    if (!set_position((side ? mirror_fen(fen) : fen).c_str())) return false;
-    tt_clear();
+    if (!set_fresh_position(fen, side, 64)) return false;
     clear_gain_table();
-    for (auto& row : history_table)
-        for (auto& h : row) h = HISTORY_START;
-    for (PlyRecord* r = current_record; r < current_record + 64; r++) r->killer1 = r->killer2 = 0;
     watch = PollWatch();
     watch.node = current_record;
     return true;

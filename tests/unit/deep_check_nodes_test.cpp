@@ -43,15 +43,6 @@ const char* const MATED = "4R2k/6pp/8/8/8/7b/1n1P1P2/4K3 b - - 0 1";
 const char* const KING_MOVES = "4r1k1/5ppp/8/8/8/8/8/R3K3 w - - 0 1";
 const char* const KING_MOVES_PHASE_18 = "4r1k1/5ppp/q7/8/8/8/6PR/4K2Q w - - 0 1";
 
-// Each search starts from a clear table and fresh move-order statistics.
-bool setup(const std::string& fen, int side) {
-    if (!set_position((side ? mirror_fen(fen) : fen).c_str())) return false;
-    tt_clear();
-    for (auto& row : history_table)
-        for (auto& h : row) h = HISTORY_START;
-    for (PlyRecord* r = current_record; r < current_record + 16; r++) r->killer1 = r->killer2 = 0;
-    return true;
-}
 
 Move parse(const char* t, int side) {
     int from = t[0] - 'a' + 8 * (t[1] - '1'), to = t[2] - 'a' + 8 * (t[3] - '1');
@@ -123,7 +114,7 @@ const TtEntry* child_entry(Move m) {
 TEST_F(DeepCheckNodes, EntryExitsProbeNothing) {
     for (int side = 0; side < 2; side++) {
         for (Role role : {CUT, ALL}) {
-            ASSERT_TRUE(setup(KING_MOVES, side));
+            ASSERT_TRUE(set_fresh_position(KING_MOVES, side));
             current_record->ply = 4;
             struct {
                 int beta;
@@ -150,7 +141,7 @@ TEST_F(DeepCheckNodes, MatedNodeStoresTheMateDistance) {
     for (int side = 0; side < 2; side++) {
         for (Role role : {CUT, ALL}) {
             for (int depth : {12, 0}) {
-                ASSERT_TRUE(setup(MATED, side));
+                ASSERT_TRUE(set_fresh_position(MATED, side));
                 current_record->ply = 3;
                 Outcome o = run(role, -100, depth);
                 EXPECT_EQ(o.score, 3 - MATE_SCORE);
@@ -171,7 +162,7 @@ TEST_F(DeepCheckNodes, MatedNodeStoresTheMateDistance) {
 // it under the excluded-move key only. Searched, the same move mates and fails high.
 TEST_F(DeepCheckNodes, OnlyEvasionExcluded) {
     for (int side = 0; side < 2; side++) {
-        ASSERT_TRUE(setup(ONLY_EVASION_MATES, side));
+        ASSERT_TRUE(set_fresh_position(ONLY_EVASION_MATES, side));
         current_record->ply = 2;
         const Move m = parse("a8e8", side);
         Outcome o = run(ALL, -100, 8, m);
@@ -225,7 +216,7 @@ TEST_F(DeepCheckNodes, ChildDepthOfTheOnlyEvasion) {
     const int beta = 0;
     for (const Case& c : cases) {
         for (int side = 0; side < 2; side++) {
-            ASSERT_TRUE(setup(ONLY_EVASION_MATES, side));
+            ASSERT_TRUE(set_fresh_position(ONLY_EVASION_MATES, side));
             current_record->ply = int8_t(c.ply);
             const Move m = parse("a8e8", side);
             // A bound far below beta that offers the move.
@@ -300,7 +291,7 @@ TEST_F(DeepCheckNodes, ReductionSchedules) {
         for (int side = 0; side < 2; side++) {
             const std::string what = std::string(c.fen) + (c.role == CUT ? " cut " : " all ") +
                                      std::to_string(c.depth) + " side " + std::to_string(side);
-            ASSERT_TRUE(setup(c.fen, side));
+            ASSERT_TRUE(set_fresh_position(c.fen, side));
             // The children's bound lies a little above their static scores.
             const int beta = current_record->eval - 50;
             std::vector<uint64_t> keys;
@@ -312,7 +303,7 @@ TEST_F(DeepCheckNodes, ReductionSchedules) {
             for (size_t i = 0; i < order.size(); i++) EXPECT_EQ(deepest_bound(keys[i]), c.child_depths[i]) << what;
 
             for (size_t i = 0; i < order.size(); i++) {
-                ASSERT_TRUE(setup(c.fen, side));
+                ASSERT_TRUE(set_fresh_position(c.fen, side));
                 std::vector<int> shallower = c.child_depths;
                 shallower[i]--;
                 seed_children(beta, shallower, keys);
@@ -323,7 +314,7 @@ TEST_F(DeepCheckNodes, ReductionSchedules) {
             // A reduced child that fails low (the mover's move reaches beta) is searched again
             // at the first move's depth.
             for (size_t i = 1; i < order.size(); i++) {
-                ASSERT_TRUE(setup(c.fen, side));
+                ASSERT_TRUE(set_fresh_position(c.fen, side));
                 seed_children(beta, c.child_depths, keys, i);
                 run(c.role, beta, c.depth);
                 EXPECT_GE(deepest_bound(keys[i]), c.child_depths[0]) << what << ": child " << i << " searched again";
@@ -336,7 +327,7 @@ TEST_F(DeepCheckNodes, ReductionSchedules) {
 TEST_F(DeepCheckNodes, HashMoveSearchedOnce) {
     for (int side = 0; side < 2; side++) {
         for (Role role : {CUT, ALL}) {
-            ASSERT_TRUE(setup(KING_MOVES, side));
+            ASSERT_TRUE(set_fresh_position(KING_MOVES, side));
             const int beta = current_record->eval - 50;
             std::vector<uint64_t> keys;
             std::vector<Move> order = seed_children(beta, std::vector<int>(4, 20), keys);
@@ -352,7 +343,7 @@ TEST_F(DeepCheckNodes, HashMoveSearchedOnce) {
 // neither cuts on the other's entries nor changes them, and the excluded move is not searched.
 TEST_F(DeepCheckNodes, ExcludedMoveKeyKeepsEntriesApart) {
     for (int side = 0; side < 2; side++) {
-        ASSERT_TRUE(setup(KING_MOVES, side));
+        ASSERT_TRUE(set_fresh_position(KING_MOVES, side));
         const int beta = current_record->eval - 50;
         const Move x = evasion_order().front();
         const uint64_t k = excluded_key(x);
@@ -370,7 +361,7 @@ TEST_F(DeepCheckNodes, ExcludedMoveKeyKeepsEntriesApart) {
         EXPECT_EQ(child_entry(x), nullptr) << "the excluded move is not searched";
 
         // The position's own bound, deep enough to cut any search of it.
-        ASSERT_TRUE(setup(KING_MOVES, side));
+        ASSERT_TRUE(set_fresh_position(KING_MOVES, side));
         tt_store_upper(own, 30, beta - 500, 0);
         TtEntry saved = *entry_for(own);
         o = run(ALL, beta, 10, x);
@@ -381,7 +372,7 @@ TEST_F(DeepCheckNodes, ExcludedMoveKeyKeepsEntriesApart) {
         EXPECT_EQ(o.nodes, 0u);
 
         // And the other way round.
-        ASSERT_TRUE(setup(KING_MOVES, side));
+        ASSERT_TRUE(set_fresh_position(KING_MOVES, side));
         tt_store_upper(k, 30, beta - 400, 0);
         saved = *entry_for(k);
         o = run(ALL, beta, 10, x);
@@ -421,7 +412,7 @@ struct StopAtFirstUnmake {
 TEST_F(DeepCheckNodes, StopBeforeStore) {
     for (int side = 0; side < 2; side++) {
         for (Role role : {CUT, ALL}) {
-            ASSERT_TRUE(setup(KING_MOVES, side));
+            ASSERT_TRUE(set_fresh_position(KING_MOVES, side));
             const int beta = current_record->eval - 50;
             Outcome o;
             {
@@ -434,7 +425,7 @@ TEST_F(DeepCheckNodes, StopBeforeStore) {
             EXPECT_LT(deepest_bound(current_record->key), 10) << "no bound of the node's depth";
         }
 
-        ASSERT_TRUE(setup(ONLY_EVASION_MATES, side));
+        ASSERT_TRUE(set_fresh_position(ONLY_EVASION_MATES, side));
         current_record->ply = 2;
         const Move m = parse("a8e8", side);
         tt_store_lower(current_record->key, m, 1, -1000, 0);

@@ -26,16 +26,6 @@ class ShallowNodes : public SearchNodeTest {
     }
 };
 
-// Each search starts from a clear table and fresh move-order statistics, so that a position
-// and its mirror are searched in the same order.
-bool setup(const std::string& fen, int side) {
-    if (!set_position((side ? mirror_fen(fen) : fen).c_str())) return false;
-    tt_clear();
-    for (auto& row : history_table)
-        for (auto& h : row) h = HISTORY_START;
-    for (PlyRecord* r = current_record; r < current_record + 16; r++) r->killer1 = r->killer2 = 0;
-    return true;
-}
 
 struct Outcome {
     int score;
@@ -85,7 +75,7 @@ TEST_F(ShallowNodes, ForcedResultsAndColourMirrors) {
     for (const Case& c : cases) {
         Outcome runs[2];
         for (int side = 0; side < 2; side++) {
-            ASSERT_TRUE(setup(c.fen, side)) << c.fen;
+            ASSERT_TRUE(set_fresh_position(c.fen, side)) << c.fen;
             const std::string before = current_fen();
             int beta = current_record->eval + c.beta_over_eval;
             if (c.beta_over_eval <= -MATE_BOUND) beta = c.beta_over_eval;
@@ -100,7 +90,7 @@ TEST_F(ShallowNodes, ForcedResultsAndColourMirrors) {
 
 TEST_F(ShallowNodes, MatesCountThePly) {
     for (int side = 0; side < 2; side++) {
-        ASSERT_TRUE(setup("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", side));
+        ASSERT_TRUE(set_fresh_position("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", side));
         current_record->ply = 2;
         EXPECT_EQ(run_shallow(current_record->eval + 2000, 3).score, MATE_SCORE - 3);
         const TtEntry* e = stored_entry();
@@ -109,7 +99,7 @@ TEST_F(ShallowNodes, MatesCountThePly) {
         EXPECT_EQ(e->move, parse("a1a8", side));
 
         // Checkmated: the mated score at this ply, stored as an upper bound of depth 1.
-        ASSERT_TRUE(setup("r1bqkb1r/pppp1Qpp/2n2n2/4p3/2B1P3/8/PPPP1PPP/RNB1K1NR b KQkq - 0 4", side));
+        ASSERT_TRUE(set_fresh_position("r1bqkb1r/pppp1Qpp/2n2n2/4p3/2B1P3/8/PPPP1PPP/RNB1K1NR b KQkq - 0 4", side));
         current_record->ply = 3;
         EXPECT_EQ(run_shallow_check(0, 0).score, 3 - MATE_SCORE);
         e = stored_entry();
@@ -122,16 +112,16 @@ TEST_F(ShallowNodes, MatesCountThePly) {
 
 TEST_F(ShallowNodes, PlyLimitAnswersTheStaticScore) {
     for (int side = 0; side < 2; side++) {
-        ASSERT_TRUE(setup("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", side));
+        ASSERT_TRUE(set_fresh_position("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", side));
         expect_ply_limit_answer([](int beta) { return run_shallow(beta, 3).score; }, current_record->eval + 2000);
-        ASSERT_TRUE(setup("k7/8/8/8/8/8/2N2PPP/r5K1 w - - 0 1", side));
+        ASSERT_TRUE(set_fresh_position("k7/8/8/8/8/8/2N2PPP/r5K1 w - - 0 1", side));
         expect_ply_limit_answer([](int beta) { return run_shallow_check(beta, 0).score; }, 0);
     }
 }
 
 TEST_F(ShallowNodes, HopelessAndReverseFutilityExits) {
     for (int side = 0; side < 2; side++) {
-        ASSERT_TRUE(setup("4k3/8/8/3q4/8/8/8/R3K3 w - - 0 1", side));
+        ASSERT_TRUE(set_fresh_position("4k3/8/8/3q4/8/8/8/R3K3 w - - 0 1", side));
         const int e = current_record->eval;
         // Hopeless: beyond 2250 below beta, before the probe.
         Outcome o = run_shallow(e + 2251, 2);
@@ -145,7 +135,7 @@ TEST_F(ShallowNodes, HopelessAndReverseFutilityExits) {
         // Reverse futility: 20d + 140 above beta returns the static score, one less goes on
         // (here to a null move whose fail high is stored).
         for (int d : {2, 9}) {
-            ASSERT_TRUE(setup("4k3/8/8/8/8/8/8/Q3K3 w - - 0 1", side));
+            ASSERT_TRUE(set_fresh_position("4k3/8/8/8/8/8/8/Q3K3 w - - 0 1", side));
             const int q = current_record->eval;
             EXPECT_EQ(run_shallow(q - (20 * d + 140), d).score, q) << d;
             EXPECT_EQ(stored_entry(), nullptr) << d;
@@ -164,7 +154,7 @@ TEST_F(ShallowNodes, HopelessAndReverseFutilityExits) {
 TEST_F(ShallowNodes, NullMoveInAReducedNode) {
     const char* fen = "4k3/8/8/2p5/3Q4/8/8/4K3 w - - 0 1"; // a pawn attacks the queen
     for (int side = 0; side < 2; side++) {
-        ASSERT_TRUE(setup(fen, side));
+        ASSERT_TRUE(set_fresh_position(fen, side));
         const int e = current_record->eval;
         current_record->reduced = 1;
         Outcome r = run_shallow(e, 2);
@@ -182,7 +172,7 @@ TEST_F(ShallowNodes, NoLegalMove) {
     for (int side = 0; side < 2; side++) {
         draw_value_white = side ? 7 : -7;
         draw_value_black = side ? -7 : 7;
-        ASSERT_TRUE(setup("k7/2Q5/1K6/8/8/8/8/8 b - - 0 1", side));
+        ASSERT_TRUE(set_fresh_position("k7/2Q5/1K6/8/8/8/8/8 b - - 0 1", side));
         // The side to move is not in check and has no move; beta close to the score.
         const int e = current_record->eval;
         const int own_opponent_draw = white_to_move ? draw_value_black : draw_value_white;
@@ -200,7 +190,7 @@ TEST_F(ShallowNodes, NoLegalMove) {
 TEST_F(ShallowNodes, PrunedInterpositionsClaimNoMate) {
     const char* fen = "k7/8/8/8/8/4N3/6PP/r6K w - - 0 1";
     for (int side = 0; side < 2; side++) {
-        ASSERT_TRUE(setup(fen, side));
+        ASSERT_TRUE(set_fresh_position(fen, side));
         Outcome pruned = run_shallow_check(0, 3);
         EXPECT_EQ(pruned.score, -1);
         EXPECT_EQ(pruned.nodes, 0u);
@@ -209,7 +199,7 @@ TEST_F(ShallowNodes, PrunedInterpositionsClaimNoMate) {
         EXPECT_EQ(e->upper_depth, 3);
         EXPECT_EQ(e->upper_score, -1);
 
-        ASSERT_TRUE(setup(fen, side));
+        ASSERT_TRUE(set_fresh_position(fen, side));
         Outcome searched = run_shallow_check(-MATE_BOUND, 3);
         // The interpositions are made; far below their beta the replies' quiescence search
         // drops the knight from its targets, so the score is the material, not the mate.
@@ -223,10 +213,10 @@ TEST_F(ShallowNodes, PrunedInterpositionsClaimNoMate) {
 TEST_F(ShallowNodes, RejectedHashMoveChangesNothing) {
     const char* fen = "4r2k/8/8/8/8/8/3P4/4K3 w - - 0 1";
     for (int side = 0; side < 2; side++) {
-        ASSERT_TRUE(setup(fen, side));
+        ASSERT_TRUE(set_fresh_position(fen, side));
         const int beta = current_record->eval + 300;
         Outcome plain = run_shallow_check(beta, 3);
-        ASSERT_TRUE(setup(fen, side));
+        ASSERT_TRUE(set_fresh_position(fen, side));
         // A lower bound far below beta: it cannot cut, but it offers a move (a2-a4: no pawn).
         tt_store_lower(current_record->key, parse("a2a4", side), 5, beta - 1000, 0);
         Outcome with_bogus = run_shallow_check(beta, 3);

@@ -9,6 +9,7 @@
 #include "protocol/time_control.h"
 #include "protocol/uci.h"
 #include "search/search.h"
+#include "tests/support/stdin_pipe.h"
 
 namespace {
 
@@ -23,11 +24,8 @@ int64_t (*real_clock)() = nullptr;
 class TimeCheck : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        ASSERT_GE(dup2(fds[0], STDIN_FILENO), 0);
-        close(fds[0]);
-        input_pipe = fds[1];
+        input_pipe = stdin_from_pipe();
+        ASSERT_GE(input_pipe, 0);
         real_clock = ms_clock_source;
     }
 
