@@ -318,6 +318,12 @@ template <NodeRole R, Color Us> inline int search_reduced_child(PlyRecord* child
     return score;
 }
 
+// The search of the current position, side Us to move, without move m: the singular and
+// easy-move tests ask whether every other move stays below beta.
+template <Color Us> inline int search_without_move(int beta, int depth, Move m, bool in_check) {
+    return in_check ? search_all_check<Us>(beta, depth, m) : search_all_excluded<Us>(beta, depth, m);
+}
+
 // The singular test of hash move m of an expected-cut node of side Us at depth d, entered with
 // m made: m is unmade, the position is searched without it (by the in-check routine when
 // IN_CHECK) at two lowered bounds, and m is made and evaluated again. When no other move
@@ -325,10 +331,7 @@ template <NodeRole R, Color Us> inline int search_reduced_child(PlyRecord* child
 // reaches beta - 4d either it grows by 1, and by 1 more very near the root (8 * ply <= d);
 // otherwise e stays. A stop makes the searches return their bounds, which ends the test.
 template <Color Us, bool IN_CHECK> inline int singular_extension(Move m, int beta, int d, int e) {
-    auto without_m = [m](int bound, int depth) {
-        if constexpr (IN_CHECK) return search_all_check<Us>(bound, depth, m);
-        else return search_all_excluded<Us>(bound, depth, m);
-    };
+    auto without_m = [m](int bound, int depth) { return search_without_move<Us>(bound, depth, m, IN_CHECK); };
     unmake_move_body<Us>(m);
     const int ply = current_record->ply;
     const int first_bound = beta - 2 * d;

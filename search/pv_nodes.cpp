@@ -5,6 +5,7 @@
 #include "search/deep_nodes.h"
 
 #include "evaluation/evaluation.h"
+#include "position/bit_helpers.h"
 #include "position/make_move.h"
 #include "position/movegen.h"
 #include "search/history.h"
@@ -14,8 +15,6 @@
 #include "search/transposition_table.h"
 
 namespace {
-
-inline int floor_log2(unsigned v) { return 31 - __builtin_clz(v); }
 
 template <Color Us> int search_pv_body(int alpha, int beta, int depth, uint32_t* pv) {
     constexpr Color THEM = ~Us;
@@ -114,10 +113,7 @@ template <Color Us> int search_pv_body(int alpha, int beta, int depth, uint32_t*
                 if (depth >= 16 && e < 2 && c->phase > 0) {
                     const int s = hash_score < alpha ? alpha : hash_score < beta ? hash_score : beta;
                     unmake_move<Us>(m);
-                    auto others = [&](int bound) {
-                        return in_check ? search_all_check<Us>(bound, depth / 2, m)
-                                        : search_all_excluded<Us>(bound, depth / 2, m);
-                    };
+                    auto others = [&](int bound) { return search_without_move<Us>(bound, depth / 2, m, in_check); };
                     if (e == 0 && others(s - depth) < s - depth) e = 1;
                     if (e == 1 && others(s - 2 * depth) < s - 2 * depth) e = 2;
                     make_move<Us>(m);
@@ -138,7 +134,7 @@ template <Color Us> int search_pv_body(int alpha, int beta, int depth, uint32_t*
             int reduced_depth = d;
             if (d >= 3 && quiet_stage && e == 0) {
                 c->reduced = 1;
-                const int r = count >= 8 ? floor_log2(unsigned(count - 4)) : 0;
+                const int r = count >= 8 ? msb(Bitboard(count - 4)) : 0;
                 reduced_depth = d - r > 2 ? d - r : 2;
             }
             for (;;) {

@@ -31,12 +31,8 @@ int32_t last_search_depth = 0;
 
 namespace {
 
-// The search of the root position without `m`, the excluded-move test of the easy move.
-template <Color Us> int search_without(int beta, int depth, Move m, bool in_check) {
-    return in_check ? search_all_check<Us>(beta, depth, m) : search_all_excluded<Us>(beta, depth, m);
-}
-
-// A stored move can collide with another position's entry; one make shows it is legal here.
+// One make, evaluation and unmake show whether m leaves the own king safe. The easy move needs
+// it too: a stored move can come from another position's entry that shares the lock.
 template <Color Us> bool legal_at_root(Move m) {
     make_move<Us>(m);
     evaluate(-MATE_SCORE, MATE_SCORE, 0, m);
@@ -44,6 +40,10 @@ template <Color Us> bool legal_at_root(Move m) {
     unmake_move<Us>(m);
     return legal;
 }
+
+// The depth of an easy-move test after a search of depth d: half as deep, at most 12 half-plies
+// less.
+inline int easy_test_depth(int d) { return d - (d / 2 < 12 ? d / 2 : 12); }
 
 template <Color Us> inline void root_iteration(MoveEntry* root_moves, int depth) {
     if constexpr (Us == WHITE) root_iteration_white(root_moves, depth);
@@ -66,7 +66,7 @@ template <Color Us> void root_driver() {
         !no_time_limit) {
         best_score = probe.exact_score;
         const int b = probe.exact_score - 100;
-        const int v = search_without<Us>(b, L - (L / 2 < 12 ? L / 2 : 12), exact, in_check);
+        const int v = search_without_move<Us>(b, easy_test_depth(L), exact, in_check);
         if (stop_search || v < b) {
             if (pondering) {
                 stop_on_ponderhit = 1;
@@ -93,11 +93,7 @@ template <Color Us> void root_driver() {
         const uint32_t key = m == probe.hash_move ? 0xffffu
                              : victim != EMPTY    ? uint32_t(0x8000 + 16 * victim - board[move_from(m)])
                                                   : 0x1000u - (m & 0xfff);
-        make_move<Us>(m);
-        evaluate(-MATE_SCORE, MATE_SCORE, 0, m);
-        const bool legal = own_king_checkers<Us>(current_record) == 0;
-        unmake_move<Us>(m);
-        if (legal) root_moves[n++] = key << 16 | m;
+        if (legal_at_root<Us>(m)) root_moves[n++] = key << 16 | m;
     }
     root_moves[n] = 0;
 
@@ -153,7 +149,7 @@ template <Color Us> void root_driver() {
             if (elapsed >= time_quarter_us || d >= L - 2) {
                 easy_test_run = true;
                 const int b = best_score - 300;
-                const int v = search_without<Us>(b, d - (d / 2 < 12 ? d / 2 : 12), Move(best_move), in_check);
+                const int v = search_without_move<Us>(b, easy_test_depth(d), Move(best_move), in_check);
                 if (stop_search) return;
                 if (v < b) {
                     if (!pondering) easy_move_allowed = 0;
