@@ -94,7 +94,7 @@ template <Color Us, bool EXCLUDED> int search_all_body(int beta, int depth, Move
             const int x = passed_push_zone<Us>(move_to(m)) == 2 ? 1 : 0;
             // A check is searched half a ply deeper than a plain move, never reduced.
             if (their_king_checkers<Us>(c)) return -search_zero_window_child<ROLE, THEM>(1 - beta, d - 1, true);
-            if (n > 5 && prune_depth && futile<Us>(c, futility_margin, beta, n)) return CHILD_PRUNED;
+            if (n > 5 && prune_depth && futile<Us>(c, rec, futility_margin, beta, n)) return CHILD_PRUNED;
             // From the fourth move on quiet moves are reduced, by more the later they come;
             // one that reaches beta all the same is searched again at full depth.
             if (picker.stage == PICK_QUIETS && n >= 3) {

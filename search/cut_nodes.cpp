@@ -92,7 +92,7 @@ template <Color Us> int search_cut_body(int beta, int depth) {
             }
             if (their_king_checkers<Us>(c))
                 return -search_zero_window_child<ROLE, THEM>(1 - beta, d + (e > 1 ? e : 1) - 2, true);
-            if (count > 2 && prune_depth && futile<Us>(c, futility_margin, beta, count)) return CHILD_PRUNED;
+            if (count > 2 && prune_depth && futile<Us>(c, rec, futility_margin, beta, count)) return CHILD_PRUNED;
             // Quiet moves are reduced by more the later they come; one that reaches beta all
             // the same is searched again at full depth.
             if (picker.stage == PICK_QUIETS && e == 0) {

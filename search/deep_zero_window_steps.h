@@ -140,10 +140,12 @@ inline bool late_move_pruned(uint32_t entry, int gap, int margin, int count) {
     return (entry & 0xe000) == 0 && gap > margin + gain_table[board[move_from(m)]][m & 0xfff] - 88 - 4 * count;
 }
 
-// Futility, after the make: a move that captured nothing and raised no threat on the enemy
-// king, whose static score after it plus `margin` still falls short of the bound.
-template <Color Us> inline bool futile(const PlyRecord* child, int margin, int beta, int count) {
-    return child->captured == 0 && !raised_threat<Us>(child, current_record) &&
+// Futility, after the make from the position of record `node`: a move that captured nothing
+// and raised no threat on the enemy king above the node's, whose static score after it plus
+// `margin` still falls short of the bound.
+template <Color Us>
+inline bool futile(const PlyRecord* child, const PlyRecord* node, int margin, int beta, int count) {
+    return child->captured == 0 && !raised_threat<Us>(child, node) &&
            margin - child->eval < beta + 2 * count - 30;
 }
 

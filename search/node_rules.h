@@ -115,16 +115,18 @@ inline bool reversal_skip(Move m, int beta, int draw_value) {
            board[to] == EMPTY;
 }
 
-// After a make by side Us: the move raised the threat on the enemy king, or captured while
-// that king stood threatened. Such a move may spend the horizon allowance.
-template <Color Us> inline bool is_threatening(const PlyRecord* child) {
+// After a make by side Us from the position of record `node`: the move raised the threat on
+// the enemy king above the node's, or captured while that king stood threatened. Such a move
+// may spend the horizon allowance. The node's record is passed in because the make has
+// already moved `current_record` on to the child.
+template <Color Us> inline bool is_threatening(const PlyRecord* child, const PlyRecord* node) {
     uint8_t now, before;
     if constexpr (Us == WHITE) {
         now = child->king_threat_black;
-        before = current_record->king_threat_black;
+        before = node->king_threat_black;
     } else {
         now = child->king_threat_white;
-        before = current_record->king_threat_white;
+        before = node->king_threat_white;
     }
     return now != 0 && (now > before || child->captured != 0);
 }
@@ -234,8 +236,8 @@ inline bool zero_window_fail_high(uint64_t key, Move m, int score, int beta, int
 // along a line, when the move raised the threat on the enemy king (or captured while it stood
 // threatened) and the mover's static score after it lies near alpha. Zero-window routines pass
 // beta - 1 as alpha. The caller then clears the child's allowance.
-template <Color Us> inline bool spends_horizon(const PlyRecord* child, int alpha) {
-    return is_threatening<Us>(child) && child->horizon_allowance != 0 && -child->eval <= alpha + 10;
+template <Color Us> inline bool spends_horizon(const PlyRecord* child, const PlyRecord* node, int alpha) {
+    return is_threatening<Us>(child, node) && child->horizon_allowance != 0 && -child->eval <= alpha + 10;
 }
 
 // The score of a node whose side Us has no legal move: mated here, or stalemated, which counts

@@ -122,7 +122,7 @@ template <Color Us> int search_pv_body(int alpha, int beta, int depth, uint32_t*
             }
             int d = depth + e - 2;
             if (d <= 1) {
-                if (!spends_horizon<Us>(c, alpha))
+                if (!spends_horizon<Us>(c, node, alpha))
                     return check ? -qsearch_pv_check<THEM>(-beta, -alpha, 1, line)
                                  : -qsearch_pv<THEM>(-beta, -alpha, 1, line);
                 c->horizon_allowance = 0;

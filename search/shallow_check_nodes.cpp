@@ -21,7 +21,8 @@ template <Color Us> int search_shallow_check_body(int beta, int depth) {
     if (node_entry_cutoff(beta, score)) return score;
 
     // Probe. This routine leaves the child's move slot alone.
-    const uint64_t key = current_record->key;
+    const PlyRecord* const node = current_record;
+    const uint64_t key = node->key;
     TtProbe probe = tt_probe_shallow(key, beta, d);
     if (probe.cutoff) return probe.score;
 
@@ -49,7 +50,7 @@ template <Color Us> int search_shallow_check_body(int beta, int depth) {
             const int x = c->phase >= 18 ? 1 : 0;
             if (their_king_checkers<Us>(c)) return -search_shallow_check<THEM>(1 - beta, d + x - 1);
             if (d + x - 2 >= 2) return -search_shallow<THEM>(1 - beta, d + x - 2);
-            if (spends_horizon<Us>(c, beta - 1)) {
+            if (spends_horizon<Us>(c, node, beta - 1)) {
                 c->horizon_allowance = 0;
                 return -search_shallow<THEM>(1 - beta, 2);
             }

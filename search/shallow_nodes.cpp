@@ -64,6 +64,7 @@ template <Color Us> int search_shallow_body(int beta, int depth) {
 
     int score;
     if (node_entry_cutoff(beta, score)) return score;
+    const PlyRecord* const node = current_record;
     PlyRecord* const child = child_record();
     child->move = 0;
     const int e = current_record->eval;
@@ -142,9 +143,9 @@ template <Color Us> int search_shallow_body(int beta, int depth) {
             [&](PlyRecord* c) {
                 if (their_king_checkers<Us>(c)) return -search_shallow_check<THEM>(1 - beta, d - 1);
                 // Futility: a late quiet move whose static score stays far below beta.
-                if (n >= d && 4 * d - c->eval < beta + 2 * n && !is_threatening<Us>(c)) return CHILD_PRUNED;
+                if (n >= d && 4 * d - c->eval < beta + 2 * n && !is_threatening<Us>(c, node)) return CHILD_PRUNED;
                 if (d >= 4) return -search_shallow<THEM>(1 - beta, d - 2);
-                if (spends_horizon<Us>(c, beta - 1)) {
+                if (spends_horizon<Us>(c, node, beta - 1)) {
                     c->horizon_allowance = 0;
                     return -search_shallow<THEM>(1 - beta, 2);
                 }
