@@ -38,6 +38,20 @@ template <Color Us> int search_pv_body(int alpha, int beta, int depth, uint32_t*
 
     uint32_t line[PV_LINE_SIZE];
 
+    // A node without a move is mated or stalemated. Internal deepening would search it again
+    // and again, twice per level, with no move made: no node counted, no poll, no end in sight
+    // at high depths. So the evasions come first in check, and before a deepening without a
+    // hash move the generators show whether there is any move at all.
+    MovePicker picker;
+    MoveEntry* evasions_end = nullptr;
+    if (in_check) {
+        evasions_end = gen_evasions<Us>(picker.moves, ~Bitboard(0));
+        if (evasions_end == picker.moves) return no_legal_move_score<Us>(true);
+    } else if (!hash_move && depth >= 6) {
+        MoveEntry* const end = gen_captures<Us>(picker.moves, bitboards[S::THEIR_PIECES]);
+        if (end == picker.moves && gen_quiets<Us>(end) == end) return no_legal_move_score<Us>(false);
+    }
+
     // Internal deepening, in a window widened by the depth; a search that ends above its
     // alpha leaves its best move in the child slot.
     const int wide_alpha = alpha - 2 * depth, wide_beta = beta + 2 * depth;
@@ -69,14 +83,11 @@ template <Color Us> int search_pv_body(int alpha, int beta, int depth, uint32_t*
     if (stop_search) return beta;
 
     // Move source: in check every evasion, hash move first; else the staged picker.
-    MovePicker picker;
     picker.hash_move = hash_move;
     int evasion_extension = 0;
     if (in_check) {
-        MoveEntry* end = gen_evasions<Us>(picker.moves, ~Bitboard(0));
-        const long n = long(end - picker.moves);
-        if (n == 0) return node->ply - MATE_SCORE;
-        score_and_sort_moves(end, picker.moves, hash_move);
+        const long n = long(evasions_end - picker.moves);
+        score_and_sort_moves(evasions_end, picker.moves, hash_move);
         picker.stage = PICK_LIST;
         picker.cursor = picker.moves;
         evasion_extension = n == 1 ? 2 : n == 2 ? 1 : 0;

@@ -7,7 +7,7 @@ import os
 import re
 
 from stockfish_oracle import Stockfish, have_stockfish
-from uci_session import Engine, run
+from uci_session import Engine, mirror_fen, run
 
 # (FEN, moves to mate for the side to move)
 MATES = [
@@ -52,14 +52,6 @@ SINGLE_MOVE = "k7/8/2K5/8/8/8/8/1R6 b - - 0 1"
 
 def mirror_move(move):
     return move[0] + str(9 - int(move[1])) + move[2] + str(9 - int(move[3])) + move[4:]
-
-
-def mirror_fen(fen):
-    placement, side, castling, ep, *counters = fen.split()
-    ranks = [rank.swapcase() for rank in reversed(placement.split("/"))]
-    castling = "-" if castling == "-" else "".join(sorted(castling.swapcase(), key="KQkq".index))
-    ep = "-" if ep == "-" else ep[0] + str(9 - int(ep[1]))
-    return " ".join(["/".join(ranks), "b" if side == "w" else "w", castling, ep] + counters)
 
 
 def search(eng, fen, go):

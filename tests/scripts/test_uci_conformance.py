@@ -183,6 +183,7 @@ class Search:
         self.last_line = None  # the line before "bestmove"
         self.best = None
         self.final = None      # (depth, nodes, moves) of the last line of best play
+        self.answered_at = None  # when "bestmove" was read (monotonic clock)
 
 
 class Session:
@@ -202,6 +203,7 @@ class Session:
         self.memory_mark = None
         self.exited = False
         self.transcript = []
+        self.command_at = None  # when the last "go", "stop" or "ponderhit" was sent
 
     # -- reading and judging every line ------------------------------------------------------
 
@@ -326,6 +328,7 @@ class Session:
             if runs_to_depth and search.final[0] != limits["depth"]:
                 self.fail("%r ended at depth %d" % (search.line, search.final[0]))
         search.best = best
+        search.answered_at = time.monotonic()
         self.finished = search
         self.search = None
 
@@ -333,6 +336,8 @@ class Session:
 
     def send(self, line):
         self.transcript.append((">", line))
+        if line.split(" ", 1)[0] in ("go", "stop", "ponderhit"):
+            self.command_at = time.monotonic()
         try:
             self.eng.send(line + "\n")
         except BrokenPipeError:
@@ -378,6 +383,16 @@ class Session:
             expected = step.split()[1]
             if self.finished.best != expected:
                 self.fail("bestmove %s where %s was due" % (self.finished.best, expected))
+        elif word == "within":
+            # The last search answered within this many seconds of its last command ("go",
+            # "stop" or "ponderhit"), by the wall clock.
+            limit = float(step.split()[1])
+            if self.search:
+                self.pump(max(self.bound, limit + 1), until=lambda: self.search is None,
+                          what="bestmove for %r" % self.search.line)
+            took = self.finished.answered_at - self.command_at
+            if took > limit:
+                self.fail("bestmove %.1f ms after the last command, more than %.0f ms" % (took * 1000, limit * 1000))
         elif step == "nodes rose":
             search = self.finished
             if search.nodes_at_ready is None or search.final is None or search.final[1] <= search.nodes_at_ready:

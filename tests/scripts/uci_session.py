@@ -24,6 +24,15 @@ def sanitizer_build(build_dir):
         return False
 
 
+def mirror_fen(fen):
+    """The same position with the colours exchanged: ranks flipped, case swapped."""
+    placement, side, castling, ep, *counters = fen.split()
+    ranks = [rank.swapcase() for rank in reversed(placement.split("/"))]
+    castling = "-" if castling == "-" else "".join(sorted(castling.swapcase(), key="KQkq".index))
+    ep = "-" if ep == "-" else ep[0] + str(9 - int(ep[1]))
+    return " ".join(["/".join(ranks), "b" if side == "w" else "w", castling, ep] + counters)
+
+
 class Engine:
     def __init__(self, path):
         self.proc = subprocess.Popen([path], stdin=subprocess.PIPE, stdout=subprocess.PIPE,

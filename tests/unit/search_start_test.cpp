@@ -3,6 +3,8 @@
 // values, and the principal-variation node's exits, each on a position and its colour mirror.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -134,18 +136,24 @@ TEST_F(SearchStart, PvNodeExits) {
         // Mate-distance bounds at ply 0: alpha at or above a mate now returns alpha.
         EXPECT_EQ(pv_search(MATE_SCORE, MATE_SCORE + 1, 6, line), MATE_SCORE);
         EXPECT_EQ(pv_search(-MATE_SCORE - 1, -MATE_SCORE, 6, line), -MATE_SCORE);
-        // Mated in check, stalemated: nothing is stored.
-        tt_clear();
-        ASSERT_TRUE(at("R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1"));
-        EXPECT_EQ(pv_search(-100, 100, 6, line), -MATE_SCORE);
-        EXPECT_EQ(stored_entry(), nullptr);
-        draw_value_white = -7;
-        draw_value_black = 7;
-        ASSERT_TRUE(at("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1"));
-        // Black has no move: minus White's draw value; White stalemated: minus Black's.
-        EXPECT_EQ(pv_search(-100, 100, 6, line), side ? -7 : 7);
-        EXPECT_EQ(stored_entry(), nullptr);
-        draw_value_white = draw_value_black = 0;
+        // Mated in check, stalemated: nothing is stored, and however deep the search, the
+        // answer comes at once (deepening a position without a move would search it again
+        // and again, with no move made and so no poll: the alarm ends such a test).
+        for (int depth : {6, MAX_NODE_DEPTH}) {
+            alarm(60);
+            tt_clear();
+            ASSERT_TRUE(at("R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1"));
+            EXPECT_EQ(pv_search(-100, 100, depth, line), -MATE_SCORE) << depth;
+            EXPECT_EQ(stored_entry(), nullptr);
+            draw_value_white = -7;
+            draw_value_black = 7;
+            ASSERT_TRUE(at("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1"));
+            // Black has no move: minus White's draw value; White stalemated: minus Black's.
+            EXPECT_EQ(pv_search(-100, 100, depth, line), side ? -7 : 7) << depth;
+            EXPECT_EQ(stored_entry(), nullptr);
+            draw_value_white = draw_value_black = 0;
+            alarm(0);
+        }
     }
 }
 
