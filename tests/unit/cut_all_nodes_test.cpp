@@ -1,15 +1,11 @@
 // Expected-cut, expected-all and singular-test nodes: the null move's gate, its verification
 // depths and threat test, the captures-only thresholds, the pruning margins and the reduced
-// depths by move count, the singular extension, the no-move scores, the excluded-move key and
-// move, and a stop raised inside a deep verification search. Each case runs on a position and on its colour mirror through the
-// other twin.
-//
-// What a node does with its own moves is watched through the clock of the node poll: with the
-// poll running at every node, each unmake of a move made at the node under test is seen there
-// (the record is back at the node, the move still in the child record).
+// depths by move count, futility's exemption for a move that threatens the enemy king (also in
+// the shallow node), the singular extension, the no-move scores, the excluded-move key and
+// move, and a stop raised inside a deep verification search. Each case runs on a position and
+// on its colour mirror through the other twin. What a node does with its own moves is seen
+// through the poll watch.
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -24,103 +20,26 @@
 #include "search/history.h"
 #include "search/node_rules.h"
 #include "search/search.h"
+#include "search/shallow_nodes.h"
 #include "search/transposition_table.h"
+#include "tests/support/node_watch.h"
 #include "tests/support/position_setup.h"
 #include "tests/support/search_node_tests.h"
-#include "tests/support/stdin_pipe.h"
 
 namespace {
 
-enum Role { CUT, ALL, EXCLUDED };
-const char* const role_names[] = {"cut", "all", "excluded"};
+enum Role { CUT, ALL, EXCLUDED, SHALLOW };
+const char* const role_names[] = {"cut", "all", "excluded", "shallow"};
 
-// ---------------------------------------------------------------------------------------------
-// The poll watch
+class CutAllNodes : public NodeWatchTest {};
 
-constexpr int64_t CLOCK_NOW_MS = 1000000;
-constexpr int64_t CLOCK_LATE_MS = CLOCK_NOW_MS + 1000000000; // past every limit: a stop
-
-struct MadeMove {
-    Move move;
-    int child_depth; // deepest bound stored for the child position when it was unmade
-};
-
-struct PollWatch {
-    PlyRecord* node = nullptr;
-    std::vector<MadeMove> made;
-    // Stop at the first poll while the node's null-move permission is cleared (its
-    // verification search runs), keeping a copy of the table as it was then.
-    bool stop_in_verification = false;
-    uint8_t may_null = 0;
-    bool stopped = false;
-    std::vector<TtEntry> table_at_stop;
-};
-PollWatch watch;
-
-int stored_depth(uint64_t key) {
-    const TtEntry* b = tt_bucket(key);
-    int depth = 0;
-    for (int i = 0; i < 4; i++)
-        if (b[i].lock == tt_lock(key)) depth = std::max(depth, tt_entry_depth(b[i]));
-    return depth;
-}
-
-int64_t watch_clock() {
-    if (watch.node && current_record == watch.node) {
-        const PlyRecord* child = watch.node + 1;
-        watch.made.push_back({child->move, stored_depth(child->key)});
-    }
-    if (watch.stop_in_verification && !watch.stopped && !(watch.node->material_flags & watch.may_null)) {
-        watch.stopped = true;
-        watch.table_at_stop.assign(tt, tt + tt_entries);
-        return CLOCK_LATE_MS;
-    }
-    return CLOCK_NOW_MS;
-}
-
-int input_pipe = -1;
-int64_t (*real_clock)() = nullptr;
-
-class CutAllNodes : public SearchNodeTest {
-  protected:
-    // Standard input becomes a pipe that never delivers a line, so the poll finds nothing.
-    static void SetUpTestSuite() {
-        input_pipe = stdin_from_pipe();
-        ASSERT_GE(input_pipe, 0);
-        real_clock = ms_clock_source;
-    }
-    static void TearDownTestSuite() { ms_clock_source = real_clock; }
-
-    void SetUp() override {
-        SearchNodeTest::SetUp();
-        ms_clock_source = watch_clock;
-        watch = PollWatch();
-        searching = 1;
-        stop_search = 0;
-        pondering = 0;
-        poll_mask = 0;
-        max_depth = 1000;
-        search_start_us = CLOCK_NOW_MS * 1000;
-        time_hard_us = time_soft_us = time_target_us = time_three_quarters_us = 100000000000ll;
-        no_time_limit = 0;
-    }
-    void TearDown() override {
-        searching = 0;
-        stop_search = 0;
-        poll_mask = 0xffff;
-        no_time_limit = 1;
-        watch = PollWatch();
-        SearchNodeTest::TearDown();
-    }
-};
-
-// Each search starts from a clear table and fresh move-order statistics, so that a position
-// and its mirror are searched in the same order.
-bool setup(const std::string& fen, int side) {
-    if (!set_fresh_position(fen, side, 64)) return false;
-    clear_gain_table();
-    watch = PollWatch();
-    watch.node = current_record;
+// Stops the search at the first poll while the node's null-move permission bit `stop_may_null`
+// is cleared (its verification search runs), keeping a copy of the table as it was then.
+uint8_t stop_may_null = 0;
+std::vector<TtEntry> table_at_stop;
+bool stop_in_verification() {
+    if (watch.node->material_flags & stop_may_null) return false;
+    table_at_stop.assign(tt, tt + tt_entries);
     return true;
 }
 
@@ -142,6 +61,7 @@ Outcome run(Role role, int beta, int depth, Move excluded = 0) {
     int s;
     if (role == CUT) s = white_to_move ? search_cut_white(beta, depth) : search_cut_black(beta, depth);
     else if (role == ALL) s = white_to_move ? search_all_white(beta, depth) : search_all_black(beta, depth);
+    else if (role == SHALLOW) s = white_to_move ? search_shallow_white(beta, depth) : search_shallow_black(beta, depth);
     else
         s = white_to_move ? search_all_excluded_white(beta, depth, excluded)
                           : search_all_excluded_black(beta, depth, excluded);
@@ -213,7 +133,7 @@ TEST_F(CutAllNodes, NullMoveGate) {
         for (Role role : {CUT, ALL, EXCLUDED}) {
             for (int side = 0; side < 2; side++) {
                 const std::string what = std::string(c.why) + ", " + role_names[role] + ", side " + char('0' + side);
-                ASSERT_TRUE(setup(c.fen, side));
+                ASSERT_TRUE(watch_position(c.fen, side));
                 const std::string before = current_fen();
                 ASSERT_TRUE(current_record->material_flags & own_may_null()) << what;
                 const int beta = current_record->eval + c.beta_over_eval;
@@ -263,7 +183,7 @@ TEST_F(CutAllNodes, NullMoveVerificationDepths) {
         for (int side = 0; side < 2; side++) {
             const std::string what = std::string(role_names[c.role]) + " d " + std::to_string(c.depth) +
                                      " stored " + std::to_string(c.stored_depth) + " side " + char('0' + side);
-            ASSERT_TRUE(setup(QUEEN_UP, side));
+            ASSERT_TRUE(watch_position(QUEEN_UP, side));
             const int beta = current_record->eval;
             const int stored = beta + 321;
             const Move excluded = c.role == EXCLUDED ? parse("e1d2", side) : 0;
@@ -299,7 +219,7 @@ TEST_F(CutAllNodes, NullMoveThreatTest) {
         for (int side = 0; side < 2; side++) {
             const std::string what = std::string(role_names[c.role]) + (c.reduced ? " reduced" : " unreduced") +
                                      " side " + char('0' + side);
-            ASSERT_TRUE(setup(fork, side));
+            ASSERT_TRUE(watch_position(fork, side));
             const int beta = current_record->eval;
             const Move excluded = c.role == EXCLUDED ? parse("h2h3", side) : 0;
             current_record->reduced = c.reduced;
@@ -331,12 +251,12 @@ TEST_F(CutAllNodes, StopInsideTheVerificationStoresNothing) {
         for (int side = 0; side < 2; side++) {
             const std::string what = std::string(role_names[c.role]) + " d " + std::to_string(c.depth) + " side " +
                                      char('0' + side);
-            ASSERT_TRUE(setup(QUEEN_UP, side));
+            ASSERT_TRUE(watch_position(QUEEN_UP, side));
             const std::string before = current_fen();
             const int beta = current_record->eval;
             const Move excluded = c.role == EXCLUDED ? parse("e1d2", side) : 0;
-            watch.stop_in_verification = true;
-            watch.may_null = own_may_null();
+            stop_may_null = own_may_null();
+            watch.stop_now = stop_in_verification;
             const Outcome o = run(c.role, beta, c.depth, excluded);
             ASSERT_TRUE(watch.stopped) << what;
             EXPECT_TRUE(stop_search) << what;
@@ -347,7 +267,7 @@ TEST_F(CutAllNodes, StopInsideTheVerificationStoresNothing) {
             int deep_changes = 0;
             for (int i = 0; i < tt_entries; i++) {
                 const TtEntry& now = tt[i];
-                const TtEntry& then = watch.table_at_stop[i];
+                const TtEntry& then = table_at_stop[i];
                 if (std::memcmp(&now, &then, sizeof(TtEntry)) != 0 && tt_entry_depth(now) >= 10) deep_changes++;
             }
             EXPECT_EQ(deep_changes, 0) << what;
@@ -404,7 +324,7 @@ TEST_F(CutAllNodes, CapturesOnlyThresholds) {
         for (int side = 0; side < 2; side++) {
             const std::string what = std::string(role_names[c.role]) + " " + c.fen + " d " + std::to_string(c.depth) +
                                      " gap " + std::to_string(c.gap) + " side " + char('0' + side);
-            ASSERT_TRUE(setup(c.fen, side));
+            ASSERT_TRUE(watch_position(c.fen, side));
             const int beta = current_record->eval + c.gap;
             if (c.role == CUT) store_unplayable_hash_move(beta, side);
             const Outcome o = run(c.role, beta, c.depth, 0);
@@ -441,7 +361,7 @@ TEST_F(CutAllNodes, CheckingHashMoveSearchedTwiceInCapturesOnlyMode) {
         for (int side = 0; side < 2; side++) {
             const Move check = parse("a1a8", side);
             for (bool hashed : {false, true}) {
-                ASSERT_TRUE(setup(fen, side));
+                ASSERT_TRUE(watch_position(fen, side));
                 const int beta = current_record->eval + 1000;
                 if (hashed) tt_store_lower(current_record->key, check, 1, beta - 5000, 0);
                 else if (role == CUT) store_unplayable_hash_move(beta, side);
@@ -479,7 +399,7 @@ TEST_F(CutAllNodes, LateMovePruningMargins) {
         for (int side = 0; side < 2; side++) {
             const std::string what = std::string(role_names[c.role]) + " d " + std::to_string(c.depth) + " gap " +
                                      std::to_string(c.gap) + " side " + char('0' + side);
-            ASSERT_TRUE(setup(PAWN_QUEENS, side));
+            ASSERT_TRUE(watch_position(PAWN_QUEENS, side));
             const int beta = current_record->eval + c.gap;
             current_record->material_flags &= uint8_t(~own_may_null());
             if (c.role == CUT) store_unplayable_hash_move(beta, side);
@@ -505,7 +425,7 @@ TEST_F(CutAllNodes, ExchangePruningMargins) {
         for (int side = 0; side < 2; side++) {
             const std::string what = "d " + std::to_string(c.depth) + " gap " + std::to_string(c.gap) + " side " +
                                      char('0' + side);
-            ASSERT_TRUE(setup(fen, side));
+            ASSERT_TRUE(watch_position(fen, side));
             const int beta = current_record->eval + c.gap;
             current_record->material_flags &= uint8_t(~own_may_null());
             run(ALL, beta, c.depth, 0);
@@ -527,7 +447,7 @@ TEST_F(CutAllNodes, ReducedDepthsByMoveCount) {
     const std::vector<int> all_depths = {8, 8, 8, 6, 6, 6, 6, 5, 5, 5, 5, 5};
     for (Role role : {CUT, ALL}) {
         for (int side = 0; side < 2; side++) {
-            ASSERT_TRUE(setup(PAWN_QUEENS, side));
+            ASSERT_TRUE(watch_position(PAWN_QUEENS, side));
             const int beta = current_record->eval - 200;
             current_record->material_flags &= uint8_t(~own_may_null());
             if (role == CUT) store_unplayable_hash_move(beta, side);
@@ -535,6 +455,38 @@ TEST_F(CutAllNodes, ReducedDepthsByMoveCount) {
             std::vector<int> depths;
             for (const MadeMove& m : watch.made) depths.push_back(m.child_depth);
             EXPECT_EQ(depths, role == CUT ? cut_depths : all_depths) << role_names[role] << " side " << side;
+        }
+    }
+}
+
+// Futility spares a quiet move that raises the threat on the enemy king above the level of the
+// node's own position. Qd1-h5 (the knight on g5 then backs Qxh7 mate: level 0 to 2) and Qd1-f3
+// (no threat) leave White 22 and 25 above its static score, far short of beta = eval + 150
+// with any of these margins. Both moves carry a large gain statistic, so that late-move pruning
+// lets them through to the make and futility judges them on their evaluation.
+TEST_F(CutAllNodes, FutilitySparesAThreatOnTheKing) {
+    const char* const fen = "r4rk1/pp3ppp/8/6N1/8/8/PP3PPP/3Q2K1 w - - 0 1";
+    struct Case {
+        Role role;
+        int depth;
+    };
+    const Case cases[] = {{CUT, 10}, {ALL, 10}, {EXCLUDED, 10}, {SHALLOW, 4}};
+    for (const Case& c : cases) {
+        for (int side = 0; side < 2; side++) {
+            const std::string what = std::string(role_names[c.role]) + " side " + char('0' + side);
+            ASSERT_TRUE(watch_position(fen, side));
+            const Move threat = parse("d1h5", side), plain = parse("d1f3", side);
+            for (Move m : {threat, plain}) gain_table[board[move_from(m)]][m & 0xfff] = 1000;
+            const int beta = current_record->eval + 150;
+            if (c.role == CUT) store_unplayable_hash_move(beta, side);
+            run(c.role, beta, c.depth, c.role == EXCLUDED ? parse("a2a3", side) : 0);
+            const MadeMove* t = made_move(threat);
+            const MadeMove* p = made_move(plain);
+            ASSERT_NE(t, nullptr) << what;
+            ASSERT_NE(p, nullptr) << what;
+            EXPECT_TRUE(t->searched) << what << ": the threat is searched";
+            EXPECT_GE(t->child_depth, 2) << what;
+            EXPECT_FALSE(p->searched) << what << ": the plain move is pruned";
         }
     }
 }
@@ -556,7 +508,7 @@ TEST_F(CutAllNodes, SingularExtensionByPly) {
     for (const Case& c : cases) {
         for (int side = 0; side < 2; side++) {
             const std::string what = std::string(c.fen) + " ply " + std::to_string(c.ply) + " side " + char('0' + side);
-            ASSERT_TRUE(setup(c.fen, side));
+            ASSERT_TRUE(watch_position(c.fen, side));
             current_record->ply = int8_t(c.ply);
             const int beta = current_record->eval + 500;
             const Move hash = parse("e4d5", side);
@@ -589,7 +541,7 @@ TEST_F(CutAllNodes, NoLegalMove) {
         for (int side = 0; side < 2; side++) {
             const std::string what = std::string(role_names[c.role]) + " gap " + std::to_string(c.gap) + " side " +
                                      char('0' + side);
-            ASSERT_TRUE(setup(stalemate, side));
+            ASSERT_TRUE(watch_position(stalemate, side));
             // Uneven draw values, mirrored with the position.
             draw_value_white = side ? -7 : 7;
             draw_value_black = side ? 7 : -7;
@@ -617,7 +569,7 @@ const char* const MIDDLEGAME = "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1
 // bound under one key is neither seen nor changed by searches under the other.
 TEST_F(CutAllNodes, ExcludedMoveKeyKeepsItsBoundsApart) {
     for (int side = 0; side < 2; side++) {
-        ASSERT_TRUE(setup(MIDDLEGAME, side));
+        ASSERT_TRUE(watch_position(MIDDLEGAME, side));
         const int beta = current_record->eval;
         const Move excluded = parse("c3d5", side);
         const uint64_t own = node_key(ALL, 0), apart = node_key(EXCLUDED, excluded);
@@ -637,7 +589,7 @@ TEST_F(CutAllNodes, ExcludedMoveKeyKeepsItsBoundsApart) {
 
         // And the other way round.
         for (Role role : {CUT, ALL}) {
-            ASSERT_TRUE(setup(MIDDLEGAME, side));
+            ASSERT_TRUE(watch_position(MIDDLEGAME, side));
             tt_store_lower(apart, parse("h2h3", side), 30, beta + 55, 0);
             EXPECT_EQ(run(EXCLUDED, beta, 12, excluded).score, beta + 55);
             EXPECT_TRUE(watch.made.empty());
@@ -654,7 +606,7 @@ TEST_F(CutAllNodes, ExcludedMoveKeyKeepsItsBoundsApart) {
 // counted. When it is the only legal move the test fails low (the move is singular).
 TEST_F(CutAllNodes, ExcludedMoveIsNeverMade) {
     for (int side = 0; side < 2; side++) {
-        ASSERT_TRUE(setup(MIDDLEGAME, side));
+        ASSERT_TRUE(watch_position(MIDDLEGAME, side));
         const int beta = current_record->eval;
         const Move excluded = parse("c3d5", side);
         tt_store_lower(node_key(EXCLUDED, excluded), excluded, 2, beta - 3000, 0);
@@ -668,13 +620,13 @@ TEST_F(CutAllNodes, ExcludedMoveIsNeverMade) {
     // White's only legal move is c2-c3.
     const char* const one_move = "1r5k/8/7p/7P/2p5/p7/P1P5/K7 w - - 0 1";
     for (int side = 0; side < 2; side++) {
-        ASSERT_TRUE(setup(one_move, side));
+        ASSERT_TRUE(watch_position(one_move, side));
         const int beta = current_record->eval + 1;
         const Move only = parse("c2c3", side);
         const Outcome plain = run(ALL, beta, 10, 0);
         EXPECT_EQ(made_moves(), std::vector<Move>(1, only)) << "side " << side;
         EXPECT_NE(plain.score, beta - 1) << "side " << side;
-        ASSERT_TRUE(setup(one_move, side));
+        ASSERT_TRUE(watch_position(one_move, side));
         const Outcome o = run(EXCLUDED, beta, 10, only);
         EXPECT_EQ(o.score, beta - 1) << "side " << side;
         EXPECT_TRUE(watch.made.empty()) << "side " << side;

@@ -1,17 +1,20 @@
 // Shallow nodes, in check and not: forced results on small positions, each also run on its
 // colour mirror through the other twin, the exits and the null move with their exact margins,
-// and what the routines leave in the table.
+// what the routines leave in the table, and the horizon allowance, which the
+// principal-variation node spends by the same rule.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "position/make_move.h"
 #include "protocol/time_control.h"
+#include "search/deep_nodes.h"
 #include "search/history.h"
 #include "search/node_rules.h"
 #include "search/search.h"
 #include "search/shallow_nodes.h"
 #include "search/transposition_table.h"
+#include "tests/support/node_watch.h"
 #include "tests/support/position_setup.h"
 #include "tests/support/search_node_tests.h"
 
@@ -222,6 +225,65 @@ TEST_F(ShallowNodes, RejectedHashMoveChangesNothing) {
         Outcome with_bogus = run_shallow_check(beta, 3);
         EXPECT_EQ(with_bogus.score, plain.score);
         EXPECT_EQ(with_bogus.nodes, plain.nodes);
+    }
+}
+
+// Near the horizon a quiet move that raises the threat on the enemy king above the level of
+// the node's own position is searched two half-plies deep instead of by the quiescence search,
+// once along a line: its child's allowance is spent. Each case makes the move the hash move,
+// which comes first. Qd1-h5 backs the knight's Qxh7 mate (level 0 to 2), Qd1-f3 threatens
+// nothing; in check from the rook, Qb3-b1 interposes with the same threat, Qb3-d1 without.
+// The principal-variation node extends the threat by a half-ply to d' = 1 and then spends the
+// allowance on a full-window search of its own role.
+class HorizonAllowance : public NodeWatchTest {};
+
+TEST_F(HorizonAllowance, SpentOnAQuietThreatOnTheKing) {
+    enum Role { PV, SHALLOW, SHALLOW_CHECK };
+    const char* const role_names[] = {"pv", "shallow", "shallow in check"};
+    const char* const quiet = "r4rk1/pp3ppp/8/6N1/8/8/PP3PPP/3Q2K1 w - - 0 1";
+    const char* const checked = "5rk1/pp3ppp/8/6N1/8/1Q6/P4PPP/r5K1 w - - 0 1";
+    struct Case {
+        Role role;
+        const char* fen;
+        const char* move;
+        bool threat;
+    };
+    const Case cases[] = {
+        {PV, quiet, "d1h5", true},
+        {PV, quiet, "d1f3", false},
+        {SHALLOW, quiet, "d1h5", true},
+        {SHALLOW, quiet, "d1f3", false},
+        {SHALLOW_CHECK, checked, "b3b1", true},
+        {SHALLOW_CHECK, checked, "b3d1", false},
+    };
+    for (const Case& c : cases) {
+        for (int side = 0; side < 2; side++) {
+            const std::string what = std::string(role_names[c.role]) + " " + c.move + " side " + char('0' + side);
+            ASSERT_TRUE(watch_position(c.fen, side));
+            current_record->horizon_allowance = 1; // as at the root
+            const int bound = current_record->eval + 150;
+            const Move m = parse(c.move, side);
+            tt_store_lower(current_record->key, m, 1, bound - 5000, 0);
+            if (c.role == PV) {
+                uint32_t line[PV_LINE_SIZE];
+                white_to_move ? search_pv_white(bound, bound + 100, 2, line) : search_pv_black(bound, bound + 100, 2, line);
+            } else {
+                c.role == SHALLOW ? run_shallow(bound, 2) : run_shallow_check(bound, 2);
+            }
+            ASSERT_FALSE(watch.made.empty()) << what;
+            const MadeMove& made = watch.made.front();
+            ASSERT_EQ(made.move, m) << what << ": the hash move comes first";
+            if (c.threat) {
+                EXPECT_EQ(made.child_depth, 2) << what;
+                EXPECT_EQ(made.child_allowance, 0) << what;
+                // The principal-variation child's bound carries that role's flags.
+                const bool pv_bound = made.child_flags & (TT_EXACT | TT_PV_LOWER | TT_PV_UPPER);
+                EXPECT_EQ(pv_bound, c.role == PV) << what;
+            } else {
+                EXPECT_LT(made.child_depth, 2) << what;
+                EXPECT_EQ(made.child_allowance, 1) << what;
+            }
+        }
     }
 }
 
