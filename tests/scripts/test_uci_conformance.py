@@ -204,6 +204,7 @@ class Session:
         self.exited = False
         self.transcript = []
         self.command_at = None  # when the last "go", "stop" or "ponderhit" was sent
+        self.timings = []       # (seconds taken, limit) of every timed answer
 
     # -- reading and judging every line ------------------------------------------------------
 
@@ -391,6 +392,7 @@ class Session:
                 self.pump(max(self.bound, limit + 1), until=lambda: self.search is None,
                           what="bestmove for %r" % self.search.line)
             took = self.finished.answered_at - self.command_at
+            self.timings.append((took, limit))
             if took > limit:
                 self.fail("bestmove %.1f ms after the last command, more than %.0f ms" % (took * 1000, limit * 1000))
         elif step == "nodes rose":

@@ -51,9 +51,11 @@ def timed_searches(fen):
 
 def run_session(path, bound, name, steps):
     oracle = LegalMoves()
+    session = Session(path, oracle, bound, check_memory=False)
     try:
-        Session(path, oracle, bound, check_memory=False).run(steps)
-        return "ok   %s" % name, True
+        session.run(steps)
+        worst = max(session.timings, key=lambda t: t[0] - t[1])
+        return "ok   %s (closest: %.1f ms of %.0f)" % (name, worst[0] * 1000, worst[1] * 1000), True
     except Exception as error:  # report every failing session, then fail
         return "FAIL %s: %s" % (name, error), False
     finally:
