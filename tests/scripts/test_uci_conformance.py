@@ -11,7 +11,11 @@ Checked in every session, whatever it does:
 - a "go depth N" without a clock or a stop shows depth N on its last line;
 - "go infinite" and "go ponder" never answer before "stop" or "ponderhit", even when the search
   has nothing left to do.
-Apart from liveness bounds of a few seconds, no time is measured."""
+Apart from liveness bounds of a few seconds, time is measured only where a GUI's clock runs: a
+few searches ("within MS go ...") must answer within MS milliseconds of their "go" by the wall
+clock, though the table is large and its housekeeping is due (a new game's reset), and the time the engine counts on its last line must be all but the
+whole of it: nothing of note runs before its clock starts. The sanitizer build runs them
+untimed: its engine is many times slower."""
 import os
 import random
 import re
@@ -23,6 +27,7 @@ from stockfish_oracle import Stockfish, have_stockfish
 from uci_session import Engine, engine_path, sanitizer_build
 
 BOUND = 5.0  # seconds within which an awaited reply must come (four times as long under ASan)
+UNCOUNTED_MS = 20  # of a timed search's wall time, at most this much may lie outside the engine's count
 GAME_PLIES = 600
 
 UCI_REPLY = [
@@ -180,17 +185,19 @@ class Search:
         self.info = []         # every "info" line, in order
         self.nodes = 0         # the largest node count printed so far
         self.nodes_at_ready = None
+        self.sent_at = None    # time.perf_counter() when "go" was sent
         self.last_line = None  # the line before "bestmove"
         self.best = None
         self.final = None      # (depth, nodes, moves) of the last line of best play
 
 
 class Session:
-    def __init__(self, path, oracle, bound, check_memory):
+    def __init__(self, path, oracle, bound, check_memory, timed):
         self.path = path
         self.oracle = oracle
         self.bound = bound
         self.check_memory = check_memory
+        self.timed = timed
         self.is_32 = path.endswith("32")
         self.eng = Engine(path)
         self.position = (START, [])  # the start position stands from the start
@@ -408,7 +415,12 @@ class Session:
                 start, moves = self.position
                 search = Search(step, start, moves, self.oracle.legal(start, moves))
             self.search = search
+            search.sent_at = time.perf_counter()
             self.send(step)
+        elif word == "within":
+            _, ms, go = step.split(" ", 2)
+            self.step(go)
+            self.answer_within(float(ms))
         elif word == "setoption":
             self.idle()
             self.send(step)
@@ -424,6 +436,31 @@ class Session:
         else:
             self.idle()
             self.send(step)
+
+    def answer_within(self, ms):
+        """Reads the running search's lines up to "bestmove" as they come, judging them only
+        afterwards (the oracle's look-ups must not delay the reading), and checks that the
+        answer came within `ms` milliseconds of "go"."""
+        search = self.search
+        deadline = time.time() + self.bound
+        lines = []
+        while not lines or not lines[-1].startswith("bestmove"):
+            line = self.next_line(deadline)
+            if not line:
+                self.fail("no bestmove for %r" % search.line)
+            lines.append(line)
+        took = (time.perf_counter() - search.sent_at) * 1000
+        for line in lines:
+            self.judge(line)
+        if not self.timed:
+            return
+        counted = int(re.search(r" time (\d+) ", search.last_line).group(1))  # its last line, judged above
+        if took > ms:
+            self.fail("%r answered %.1f ms after it was sent, not within %g ms (the engine counted %d ms)"
+                      % (search.line, took, ms, counted))
+        if took - counted > UNCOUNTED_MS:
+            self.fail("%r answered %.1f ms after it was sent, but the engine counted only %d ms of them"
+                      % (search.line, took, counted))
 
     def memory(self):
         """The process's address space follows the table: it grows or shrinks by the change in
@@ -663,6 +700,23 @@ def long_game(oracle):
     return [("a %d-move game line resent in full" % GAME_PLIES, steps)]
 
 
+def answer_times(is_32):
+    """Searches that a GUI times from "go": the table's housekeeping must not fall between the
+    "go" and the search's own start. A new game's reset of a large table runs before "readyok"."""
+    large = 1024 if is_32 else 2048  # the 32-bit program cannot hold 2048 MB
+    return [
+        ("a new game at Hash %d answers within its 1 s clock" % large,
+         ["setoption name Hash value %d" % large, "isready", "position startpos moves e2e4 e7e5", "go depth 9",
+          "ucinewgame", "isready", "position startpos", "within 1000 go wtime 1000 btime 1000",
+          "position startpos moves e2e4 e7e5", "within 1000 go wtime 990 btime 1000"]),
+        ("go movetime 100 in a new game, at Hash 128 and %d" % large,
+         ["position startpos moves d2d4", "go depth 8", "ucinewgame", "isready", "position startpos",
+          "within 120 go movetime 100",
+          "setoption name Hash value %d" % large, "isready", "position startpos moves d2d4", "go depth 8",
+          "ucinewgame", "isready", "position startpos", "within 120 go movetime 100"]),
+    ]
+
+
 def main():
     path = engine_path()
     if not have_stockfish():
@@ -673,10 +727,10 @@ def main():
     bound = BOUND * (4 if sanitized else 1)
     oracle = LegalMoves()
     table = (held_searches() + stops() + pondering() + input_forms() + clocks() + carried_lines() + hash_sizes() + endings()
-             + long_game(oracle))
+             + answer_times(path.endswith("32")) + long_game(oracle))
     failed = 0
     for name, steps in table:
-        session = Session(path, oracle, bound, check_memory=not sanitized)
+        session = Session(path, oracle, bound, check_memory=not sanitized, timed=not sanitized)
         try:
             session.run(steps)
             print("ok   %s" % name)
