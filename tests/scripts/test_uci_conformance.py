@@ -13,7 +13,8 @@ Checked in every session, whatever it does:
   has nothing left to do.
 Apart from liveness bounds of a few seconds, time is measured only where a GUI's clock runs: a
 few searches ("within MS go ...") must answer within MS milliseconds of their "go" by the wall
-clock, though the table is large and its housekeeping is due (a new game's reset), and the time the engine counts on its last line must be all but the
+clock, though the table is large and its housekeeping is due (a new game's reset, the depth cut
+near the fifty-move limit), and the time the engine counts on its last line must be all but the
 whole of it: nothing of note runs before its clock starts. The sanitizer build runs them
 untimed: its engine is many times slower."""
 import os
@@ -702,13 +703,20 @@ def long_game(oracle):
 
 def answer_times(is_32):
     """Searches that a GUI times from "go": the table's housekeeping must not fall between the
-    "go" and the search's own start. A new game's reset of a large table runs before "readyok"."""
+    "go" and the search's own start. A new game's reset of a large table runs before "readyok";
+    near the fifty-move limit a short move time does not wait for the depth cut of the whole
+    table."""
     large = 1024 if is_32 else 2048  # the 32-bit program cannot hold 2048 MB
+    shuffled = "position startpos moves " + " ".join(["g1f3 g8f6 f3g1 f6g8"] * 13)  # fifty-move counter 52
     return [
         ("a new game at Hash %d answers within its 1 s clock" % large,
          ["setoption name Hash value %d" % large, "isready", "position startpos moves e2e4 e7e5", "go depth 9",
           "ucinewgame", "isready", "position startpos", "within 1000 go wtime 1000 btime 1000",
           "position startpos moves e2e4 e7e5", "within 1000 go wtime 990 btime 1000"]),
+        ("go movetime 5 near the fifty-move limit at Hash 1024",
+         ["setoption name Hash value 1024", "isready", shuffled, "within 25 go movetime 5",
+          "position startpos moves d2d4", "go depth 8", shuffled, "within 25 go movetime 5",
+          "ucinewgame", "isready", shuffled, "within 25 go movetime 5"]),
         ("go movetime 100 in a new game, at Hash 128 and %d" % large,
          ["position startpos moves d2d4", "go depth 8", "ucinewgame", "isready", "position startpos",
           "within 120 go movetime 100",

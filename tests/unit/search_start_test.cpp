@@ -102,6 +102,50 @@ TEST_F(SearchStart, FirstClockedSearchOfAGameGetsMoreTimeOnce) {
     EXPECT_EQ(targets[1], targets[2]);
 }
 
+// Near the fifty-move limit (counter above 50, its bit of value 2 clear) the root cuts every
+// stored depth to 1 before a search of more than a second: with a clock, by its target time;
+// without one, by its move time; with neither, the search has no limit.
+TEST_F(SearchStart, DepthClipOnlyBeforeASearchOfMoreThanASecond) {
+    struct Case {
+        int counter; // fifty-move counter at the root, reached by knight moves
+        const char* go;
+        bool clips;
+    } cases[] = {
+        {52, "go depth 1", true},
+        {52, "go movetime 5", false},
+        {52, "go movetime 1000", false},
+        {52, "go movetime 1001", true},
+        {52, "go depth 1 movetime 50", false},
+        {52, "go wtime 60000 btime 60000", true},  // target 1.19 s
+        {52, "go wtime 10000 btime 10000", false}, // target 0.19 s
+        {52, "go wtime 10000 btime 10000 movetime 5000", false},
+        {50, "go depth 1", false},
+        {54, "go depth 1", false}, // its bit of value 2 is set
+        {56, "go depth 1", true},
+    };
+    for (const Case& c : cases) {
+        for (int side = 0; side < 2; side++) {
+            std::string line = side ? "position startpos moves e2e4" : "position startpos moves";
+            for (int ply = 0; ply < c.counter; ply += 2) {
+                const bool out = ply % 4 == 0;
+                line += side ? (out ? " g8f6 g1f3" : " f6g8 f3g1") : (out ? " g1f3 g8f6" : " f3g1 f6g8");
+            }
+            quiet_command(line.c_str());
+            ASSERT_EQ(current_record->fifty, c.counter);
+            first_search_of_game = 0;
+            // A deep entry far from anything a search of one ply stores.
+            TtEntry& planted = tt[tt_entries - 1];
+            planted = TtEntry{};
+            planted.lock = 0x9e3779b9u;
+            planted.lower_depth = planted.upper_depth = 20;
+            search_one_ply(c.go);
+            const int due = c.clips ? 1 : 20;
+            EXPECT_EQ(planted.lower_depth, due) << c.go << ", counter " << c.counter << ", side " << side;
+            EXPECT_EQ(planted.upper_depth, due) << c.go << ", counter " << c.counter << ", side " << side;
+        }
+    }
+}
+
 // Without a clock a position seen once before is not yet a repetition: its key is dropped from
 // the history; a key that occurs again at an even distance before the root stays.
 TEST_F(SearchStart, RepetitionKeysWithoutAClock) {
