@@ -45,6 +45,13 @@ static bool apply_option(char* line) {
     return true;
 }
 
+// The reset that "ucinewgame" left for later, if it is still due.
+static void run_pending_new_game() {
+    if (!new_game_pending) return;
+    new_game();
+    new_game_pending = 0;
+}
+
 void dispatch_command(char* line) {
     if (std::strcmp(line, "quit") == 0) std::exit(0);
     if (std::strcmp(line, "stop") == 0) {
@@ -61,6 +68,10 @@ void dispatch_command(char* line) {
         rescale_time_on_ponderhit();
     }
     if (std::strcmp(line, "isready") == 0) {
+        // A GUI waits for this answer before it starts a clock: the table walk of a new game
+        // runs now rather than between its "go" and the search's start. During a search the
+        // answer comes at once and the reset waits.
+        if (!searching) run_pending_new_game();
         std::printf("readyok\n");
         std::fflush(stdout);
     }
@@ -73,10 +84,7 @@ void dispatch_command(char* line) {
     if (searching) return;
     if (begins_with(line, "setoption") && !apply_option(line)) return;
     if (begins_with(line, "go")) {
-        if (new_game_pending) {
-            new_game();
-            new_game_pending = 0;
-        }
+        run_pending_new_game();
         parse_go(line);
         if (position_ready) {
             think();
@@ -87,10 +95,7 @@ void dispatch_command(char* line) {
         }
     }
     if (begins_with(line, "position")) {
-        if (new_game_pending) {
-            new_game();
-            new_game_pending = 0;
-        }
+        run_pending_new_game();
         handle_position(line);
     }
     if (std::strcmp(line, "uci") == 0) {

@@ -11,7 +11,12 @@ Checked in every session, whatever it does:
 - a "go depth N" without a clock or a stop shows depth N on its last line;
 - "go infinite" and "go ponder" never answer before "stop" or "ponderhit", even when the search
   has nothing left to do.
-Apart from liveness bounds of a few seconds, no time is measured."""
+Apart from liveness bounds of a few seconds, time is measured only where a GUI's clock runs: a
+few searches ("within MS go ...", "within MS stop", "within MS ponderhit") must answer within MS
+milliseconds of that command by the wall clock, though the table is large and its housekeeping is
+due (a new game's reset, the depth cut near the fifty-move limit); timed from "go", the time the
+engine counts on its last line must be all but the whole of it: nothing of note runs before its
+clock starts. The sanitizer build runs them untimed: its engine is many times slower."""
 import os
 import random
 import re
@@ -23,6 +28,7 @@ from stockfish_oracle import Stockfish, have_stockfish
 from uci_session import Engine, engine_path, sanitizer_build
 
 BOUND = 5.0  # seconds within which an awaited reply must come (four times as long under ASan)
+UNCOUNTED_MS = 20  # of a timed search's wall time, at most this much may lie outside the engine's count
 GAME_PLIES = 600
 
 UCI_REPLY = [
@@ -183,15 +189,15 @@ class Search:
         self.last_line = None  # the line before "bestmove"
         self.best = None
         self.final = None      # (depth, nodes, moves) of the last line of best play
-        self.answered_at = None  # when "bestmove" was read (monotonic clock)
 
 
 class Session:
-    def __init__(self, path, oracle, bound, check_memory):
+    def __init__(self, path, oracle, bound, check_memory, timed):
         self.path = path
         self.oracle = oracle
         self.bound = bound
         self.check_memory = check_memory
+        self.timed = timed
         self.is_32 = path.endswith("32")
         self.eng = Engine(path)
         self.position = (START, [])  # the start position stands from the start
@@ -203,8 +209,9 @@ class Session:
         self.memory_mark = None
         self.exited = False
         self.transcript = []
-        self.command_at = None  # when the last "go", "stop" or "ponderhit" was sent
-        self.timings = []       # (seconds taken, limit) of every timed answer
+        self.command_at = None  # time.perf_counter() when the last "go", "stop" or "ponderhit" was sent
+        self.last_command = None
+        self.timings = []       # (milliseconds taken, bound) of every timed answer
 
     # -- reading and judging every line ------------------------------------------------------
 
@@ -329,7 +336,6 @@ class Session:
             if runs_to_depth and search.final[0] != limits["depth"]:
                 self.fail("%r ended at depth %d" % (search.line, search.final[0]))
         search.best = best
-        search.answered_at = time.monotonic()
         self.finished = search
         self.search = None
 
@@ -338,7 +344,8 @@ class Session:
     def send(self, line):
         self.transcript.append((">", line))
         if line.split(" ", 1)[0] in ("go", "stop", "ponderhit"):
-            self.command_at = time.monotonic()
+            self.command_at = time.perf_counter()
+            self.last_command = line
         try:
             self.eng.send(line + "\n")
         except BrokenPipeError:
@@ -370,11 +377,8 @@ class Session:
             self.send(step)
             self.pump(until=lambda: not self.uci_pending, what="uciok")
         elif step in ("stop", "ponderhit"):
-            self.send(step)
-            search = self.search
+            search = self.release(step)
             if search:
-                search.released = True
-                search.stopped = search.stopped or step == "stop"
                 if step == "stop" or search.limits["clock"] or search.limits["depth"]:
                     self.pump(until=lambda: self.search is None, what="bestmove after %s" % step)
             else:
@@ -384,17 +388,6 @@ class Session:
             expected = step.split()[1]
             if self.finished.best != expected:
                 self.fail("bestmove %s where %s was due" % (self.finished.best, expected))
-        elif word == "within":
-            # The last search answered within this many seconds of its last command ("go",
-            # "stop" or "ponderhit"), by the wall clock.
-            limit = float(step.split()[1])
-            if self.search:
-                self.pump(max(self.bound, limit + 1), until=lambda: self.search is None,
-                          what="bestmove for %r" % self.search.line)
-            took = self.finished.answered_at - self.command_at
-            self.timings.append((took, limit))
-            if took > limit:
-                self.fail("bestmove %.1f ms after the last command, more than %.0f ms" % (took * 1000, limit * 1000))
         elif step == "nodes rose":
             search = self.finished
             if search.nodes_at_ready is None or search.final is None or search.final[1] <= search.nodes_at_ready:
@@ -426,6 +419,14 @@ class Session:
                 search = Search(step, start, moves, self.oracle.legal(start, moves))
             self.search = search
             self.send(step)
+        elif word == "within":
+            _, ms, command = step.split(" ", 2)
+            if command in ("stop", "ponderhit"):
+                if not self.release(command):
+                    raise AssertionError("table error: %r while no search runs" % step)
+            else:
+                self.step(command)  # a "go", sent and not awaited
+            self.answer_within(float(ms), timed_from_go=command.startswith("go"))
         elif word == "setoption":
             self.idle()
             self.send(step)
@@ -441,6 +442,46 @@ class Session:
         else:
             self.idle()
             self.send(step)
+
+    def release(self, command):
+        """Sends "stop" or "ponderhit"; returns the search it releases, if one runs."""
+        self.send(command)
+        search = self.search
+        if search:
+            search.released = True
+            search.stopped = search.stopped or command == "stop"
+        return search
+
+    def answer_within(self, ms, timed_from_go):
+        """Reads the running search's lines up to "bestmove" as they come, judging them only
+        afterwards (the oracle's look-ups must not delay the reading), and checks that the
+        answer came within `ms` milliseconds of the last command."""
+        search = self.search
+        deadline = time.time() + max(self.bound, ms / 1000 + 1)
+        lines = []
+        while not lines or not lines[-1].startswith("bestmove"):
+            line = self.next_line(deadline)
+            if not line:
+                self.fail("no bestmove for %r" % search.line)
+            lines.append(line)
+        took = (time.perf_counter() - self.command_at) * 1000
+        for line in lines:
+            self.judge(line)
+        if not self.timed:
+            return
+        self.timings.append((took, ms))
+        if not timed_from_go:
+            if took > ms:
+                self.fail("%r answered %.1f ms after %r, not within %g ms"
+                          % (search.line, took, self.last_command, ms))
+            return
+        counted = int(re.search(r" time (\d+) ", search.last_line).group(1))  # its last line, judged above
+        if took > ms:
+            self.fail("%r answered %.1f ms after it was sent, not within %g ms (the engine counted %d ms)"
+                      % (search.line, took, ms, counted))
+        if took - counted > UNCOUNTED_MS:
+            self.fail("%r answered %.1f ms after it was sent, but the engine counted only %d ms of them"
+                      % (search.line, took, counted))
 
     def memory(self):
         """The process's address space follows the table: it grows or shrinks by the change in
@@ -680,6 +721,30 @@ def long_game(oracle):
     return [("a %d-move game line resent in full" % GAME_PLIES, steps)]
 
 
+def answer_times(is_32):
+    """Searches that a GUI times from "go": the table's housekeeping must not fall between the
+    "go" and the search's own start. A new game's reset of a large table runs before "readyok";
+    near the fifty-move limit a short move time does not wait for the depth cut of the whole
+    table."""
+    large = 1024 if is_32 else 2048  # the 32-bit program cannot hold 2048 MB
+    shuffled = "position startpos moves " + " ".join(["g1f3 g8f6 f3g1 f6g8"] * 13)  # fifty-move counter 52
+    return [
+        ("a new game at Hash %d answers within its 1 s clock" % large,
+         ["setoption name Hash value %d" % large, "isready", "position startpos moves e2e4 e7e5", "go depth 9",
+          "ucinewgame", "isready", "position startpos", "within 1000 go wtime 1000 btime 1000",
+          "position startpos moves e2e4 e7e5", "within 1000 go wtime 990 btime 1000"]),
+        ("go movetime 5 near the fifty-move limit at Hash 1024",
+         ["setoption name Hash value 1024", "isready", shuffled, "within 25 go movetime 5",
+          "position startpos moves d2d4", "go depth 8", shuffled, "within 25 go movetime 5",
+          "ucinewgame", "isready", shuffled, "within 25 go movetime 5"]),
+        ("go movetime 100 in a new game, at Hash 128 and %d" % large,
+         ["position startpos moves d2d4", "go depth 8", "ucinewgame", "isready", "position startpos",
+          "within 120 go movetime 100",
+          "setoption name Hash value %d" % large, "isready", "position startpos moves d2d4", "go depth 8",
+          "ucinewgame", "isready", "position startpos", "within 120 go movetime 100"]),
+    ]
+
+
 def main():
     path = engine_path()
     if not have_stockfish():
@@ -690,10 +755,10 @@ def main():
     bound = BOUND * (4 if sanitized else 1)
     oracle = LegalMoves()
     table = (held_searches() + stops() + pondering() + input_forms() + clocks() + carried_lines() + hash_sizes() + endings()
-             + long_game(oracle))
+             + answer_times(path.endswith("32")) + long_game(oracle))
     failed = 0
     for name, steps in table:
-        session = Session(path, oracle, bound, check_memory=not sanitized)
+        session = Session(path, oracle, bound, check_memory=not sanitized, timed=not sanitized)
         try:
             session.run(steps)
             print("ok   %s" % name)

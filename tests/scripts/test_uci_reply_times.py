@@ -15,8 +15,7 @@ from stockfish_oracle import have_stockfish
 from test_uci_conformance import BOUND, LegalMoves, Session, fen_position
 from uci_session import engine_path, mirror_fen, sanitizer_build
 
-STOP = 0.02  # seconds from "stop" or "ponderhit" to "bestmove"
-MOVETIME_SLACK = 0.02
+STOP_MS = 20  # from "stop" or "ponderhit" to "bestmove", and beyond a move time
 
 # (FEN, moves to mate: positive for the side to move, negative when it is mated)
 MATE_ROOTS = [
@@ -39,23 +38,23 @@ def timed_searches(fen):
     position = fen_position(fen)
     steps = []
     for delay in ("0.1", "1", "5", "10"):
-        steps += [position, "go infinite", "hold " + delay, "stop", "within %g" % STOP]
+        steps += [position, "go infinite", "hold " + delay, "within %d stop" % STOP_MS]
     for movetime in (1000, 3000):
-        steps += [position, "go movetime %d" % movetime, "within %g" % (movetime / 1000 + MOVETIME_SLACK)]
+        steps += [position, "within %d go movetime %d" % (movetime + STOP_MS, movetime)]
     # Pondering past the whole clock: the held stop answers "ponderhit" at once.
-    steps += [position, "go ponder", "hold 1", "stop", "within %g" % STOP,
-              position, "go ponder wtime 500 btime 500", "hold 1", "ponderhit", "within %g" % STOP,
-              position, "go depth 90", "within 10"]
+    steps += [position, "go ponder", "hold 1", "within %d stop" % STOP_MS,
+              position, "go ponder wtime 500 btime 500", "hold 1", "within %d ponderhit" % STOP_MS,
+              position, "within 10000 go depth 90"]
     return steps
 
 
 def run_session(path, bound, name, steps):
     oracle = LegalMoves()
-    session = Session(path, oracle, bound, check_memory=False)
+    session = Session(path, oracle, bound, check_memory=False, timed=True)
     try:
         session.run(steps)
         worst = max(session.timings, key=lambda t: t[0] - t[1])
-        return "ok   %s (closest: %.1f ms of %.0f)" % (name, worst[0] * 1000, worst[1] * 1000), True
+        return "ok   %s (closest: %.1f ms of %g)" % (name, worst[0], worst[1]), True
     except Exception as error:  # report every failing session, then fail
         return "FAIL %s: %s" % (name, error), False
     finally:

@@ -32,6 +32,16 @@ void quiet_command(const char* text) {
     ::testing::internal::GetCapturedStdout();
 }
 
+// A search of the current position by the "go" line, one ply deep, its output dropped.
+void search_one_ply(const char* go_line) {
+    std::vector<char> go(go_line, go_line + std::strlen(go_line) + 1);
+    parse_go(go.data());
+    max_depth = 1; // one iteration is enough to start and end a search
+    ::testing::internal::CaptureStdout();
+    think();
+    ::testing::internal::GetCapturedStdout();
+}
+
 class SearchStart : public SearchNodeTest {
   protected:
     void TearDown() override {
@@ -40,17 +50,45 @@ class SearchStart : public SearchNodeTest {
     }
 };
 
-TEST_F(SearchStart, NewGameAfterASearchLeavesTheTableAllZero) {
-    quiet_command("ucinewgame");
-    quiet_command("position startpos moves e2e4 c7c5");
-    quiet_command("go depth 6");
-    EXPECT_EQ(tt_untouched, 0);
-    quiet_command("ucinewgame");
-    quiet_command("position startpos");
+size_t nonzero_table_bytes() {
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(tt);
     size_t nonzero = 0;
     for (size_t i = 0; i < size_t(tt_entries) * sizeof(TtEntry); i++) nonzero += bytes[i] != 0;
-    EXPECT_EQ(nonzero, 0u);
+    return nonzero;
+}
+
+// The reset runs at the first "position" or "go" after "ucinewgame", or earlier, at an
+// "isready" that comes while no search runs.
+TEST_F(SearchStart, NewGameAfterASearchLeavesTheTableAllZero) {
+    for (const char* reset_by : {"position startpos", "isready"}) {
+        quiet_command("ucinewgame");
+        quiet_command("position startpos moves e2e4 c7c5");
+        quiet_command("go depth 6");
+        EXPECT_EQ(tt_untouched, 0);
+        quiet_command("ucinewgame");
+        EXPECT_EQ(new_game_pending, 1);
+        quiet_command(reset_by);
+        EXPECT_EQ(new_game_pending, 0) << reset_by;
+        EXPECT_EQ(nonzero_table_bytes(), 0u) << reset_by;
+        EXPECT_EQ(tt_generation, 0u) << reset_by;
+    }
+}
+
+// "isready" during a search is answered at once; the reset waits for the search to end.
+TEST_F(SearchStart, IsreadyDuringASearchLeavesTheResetPending) {
+    quiet_command("position startpos moves e2e4");
+    quiet_command("go depth 4");
+    quiet_command("ucinewgame");
+    searching = 1;
+    ::testing::internal::CaptureStdout();
+    command("isready");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "readyok\n");
+    searching = 0;
+    EXPECT_EQ(new_game_pending, 1);
+    EXPECT_NE(nonzero_table_bytes(), 0u);
+    quiet_command("isready");
+    EXPECT_EQ(new_game_pending, 0);
+    EXPECT_EQ(nonzero_table_bytes(), 0u);
 }
 
 TEST_F(SearchStart, FirstClockedSearchOfAGameGetsMoreTimeOnce) {
@@ -58,17 +96,56 @@ TEST_F(SearchStart, FirstClockedSearchOfAGameGetsMoreTimeOnce) {
     quiet_command("position startpos");
     std::vector<int64_t> targets;
     for (int i = 0; i < 3; i++) {
-        char go[] = "go wtime 60000 btime 60000";
-        parse_go(go);
+        search_one_ply("go wtime 60000 btime 60000");
         targets.push_back(time_target_us);
-        max_depth = 1; // one iteration is enough to start and end a search
-        ::testing::internal::CaptureStdout();
-        think();
-        ::testing::internal::GetCapturedStdout();
         EXPECT_EQ(first_search_of_game, 0);
     }
     EXPECT_EQ(targets[0], 4 * targets[1] / 3);
     EXPECT_EQ(targets[1], targets[2]);
+}
+
+// Near the fifty-move limit (counter above 50, its bit of value 2 clear) the root cuts every
+// stored depth to 1 before a search of more than a second: with a clock, by its target time;
+// without one, by its move time; with neither, the search has no limit.
+TEST_F(SearchStart, DepthClipOnlyBeforeASearchOfMoreThanASecond) {
+    struct Case {
+        int counter; // fifty-move counter at the root, reached by knight moves
+        const char* go;
+        bool clips;
+    } cases[] = {
+        {52, "go depth 1", true},
+        {52, "go movetime 5", false},
+        {52, "go movetime 1000", false},
+        {52, "go movetime 1001", true},
+        {52, "go depth 1 movetime 50", false},
+        {52, "go wtime 60000 btime 60000", true},  // target 1.19 s
+        {52, "go wtime 10000 btime 10000", false}, // target 0.19 s
+        {52, "go wtime 10000 btime 10000 movetime 5000", false},
+        {50, "go depth 1", false},
+        {54, "go depth 1", false}, // its bit of value 2 is set
+        {56, "go depth 1", true},
+    };
+    for (const Case& c : cases) {
+        for (int side = 0; side < 2; side++) {
+            std::string line = side ? "position startpos moves e2e4" : "position startpos moves";
+            for (int ply = 0; ply < c.counter; ply += 2) {
+                const bool out = ply % 4 == 0;
+                line += side ? (out ? " g8f6 g1f3" : " f6g8 f3g1") : (out ? " g1f3 g8f6" : " f3g1 f6g8");
+            }
+            quiet_command(line.c_str());
+            ASSERT_EQ(current_record->fifty, c.counter);
+            first_search_of_game = 0;
+            // A deep entry far from anything a search of one ply stores.
+            TtEntry& planted = tt[tt_entries - 1];
+            planted = TtEntry{};
+            planted.lock = 0x9e3779b9u;
+            planted.lower_depth = planted.upper_depth = 20;
+            search_one_ply(c.go);
+            const int due = c.clips ? 1 : 20;
+            EXPECT_EQ(planted.lower_depth, due) << c.go << ", counter " << c.counter << ", side " << side;
+            EXPECT_EQ(planted.upper_depth, due) << c.go << ", counter " << c.counter << ", side " << side;
+        }
+    }
 }
 
 // Without a clock a position seen once before is not yet a repetition: its key is dropped from
@@ -103,12 +180,7 @@ TEST_F(SearchStart, ContemptOnlyWithAClockAndPiecesOn) {
         for (int side = 0; side < 2; side++) {
             const std::string fen = side ? mirror_fen(c.fen) : std::string(c.fen);
             ASSERT_TRUE(set_position(fen.c_str()));
-            std::vector<char> go(c.go, c.go + std::strlen(c.go) + 1);
-            parse_go(go.data());
-            max_depth = 1;
-            ::testing::internal::CaptureStdout();
-            think();
-            ::testing::internal::GetCapturedStdout();
+            search_one_ply(c.go);
             EXPECT_EQ(side ? draw_value_black : draw_value_white, c.root_value) << fen << " " << c.go;
             EXPECT_EQ(side ? draw_value_white : draw_value_black, 0) << fen << " " << c.go;
         }
