@@ -35,6 +35,7 @@ struct MadeMove {
     uint8_t child_flags;     // that bound's flags
     bool searched;           // the child's own slot was cleared: a routine searched it
     uint8_t child_allowance; // the child record's horizon allowance
+    uint64_t nodes;          // node_count then
 };
 
 struct PollWatch {
@@ -50,7 +51,7 @@ inline int64_t watch_clock() {
     if (watch.node && current_record == watch.node) {
         const PlyRecord* child = watch.node + 1;
         PlyRecord* const slot = watch.node + 2;
-        MadeMove m{child->move, 0, 0, slot->move != UNTOUCHED_SLOT, child->horizon_allowance};
+        MadeMove m{child->move, 0, 0, slot->move != UNTOUCHED_SLOT, child->horizon_allowance, node_count};
         const TtEntry* b = tt_bucket(child->key);
         for (int i = 0; i < 4; i++)
             if (b[i].lock == tt_lock(child->key) && tt_entry_depth(b[i]) > m.child_depth) {

@@ -1,17 +1,19 @@
-// Shared by the unit tests of the quiescence and shallow nodes: the fixture that starts the
-// engine outside a search with even draw values, and a look at what the table holds for the
-// current position.
+// Shared by the unit tests of the search nodes: the fixture that starts the engine outside a
+// search with even draw values, a look at what the table holds for the current position, and
+// bounds stored for the children of a node to fix their results.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "position/position.h"
 #include "search/history.h"
 #include "search/node_rules.h"
 #include "search/search.h"
 #include "search/transposition_table.h"
+#include "tests/support/perft.h"
 #include "tests/support/position_setup.h"
 
 class SearchNodeTest : public ::testing::Test {
@@ -67,4 +69,40 @@ inline bool set_fresh_position(const std::string& fen, int side, int plies = 16)
         for (auto& h : row) h = HISTORY_START;
     for (PlyRecord* r = current_record; r < current_record + plies; r++) r->killer1 = r->killer2 = 0;
     return true;
+}
+
+// The legal moves of the side to move, in generator order.
+template <Color Us> std::vector<Move> legal_moves_of() {
+    MoveEntry list[MOVE_LIST_SIZE];
+    perft_candidates<Us>(list);
+    std::vector<Move> legal;
+    for (MoveEntry* e = list; *e; e++) {
+        const Move m = entry_move(*e);
+        if (perft_try<Us>(m)) legal.push_back(m);
+        unmake_move<Us>(m);
+    }
+    return legal;
+}
+inline std::vector<Move> legal_moves_here() {
+    return white_to_move ? legal_moves_of<WHITE>() : legal_moves_of<BLACK>();
+}
+
+// The key of the position after m.
+inline uint64_t key_after(Move m) {
+    white_to_move ? make_move_white(m) : make_move_black(m);
+    const uint64_t key = current_record->key;
+    white_to_move ? unmake_move_black(m) : unmake_move_white(m);
+    return key;
+}
+
+// A move word that fits no position (from and to one square): a lower bound stored with it cuts
+// without the null guard, and no node can play it as its hash move.
+constexpr Move UNPLAYABLE_MOVE = make_move_word(63, 63);
+
+// A bound for the child after m, whose zero-window bound is child_beta, that decides any search
+// of it at `depth` or less: the child fails high (the move fails low), or low.
+inline void seed_child(Move m, int depth, int child_beta, bool child_fails_high) {
+    const uint64_t k = key_after(m);
+    if (child_fails_high) tt_store_lower(k, UNPLAYABLE_MOVE, depth, child_beta + 100, 0);
+    else tt_store_upper(k, depth, child_beta - 100, 0);
 }

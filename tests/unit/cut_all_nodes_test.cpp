@@ -202,28 +202,47 @@ TEST_F(CutAllNodes, NullMoveVerificationDepths) {
 
 // A pawn fork that the quiescence search does not see: after a null move d5-d4, Black's only
 // legal move, attacks both knights. Only a node searched with a reduction fails low on the
-// threat, at once; the singular test has no threat test.
+// threat, at once; the singular test has no threat test. With `below` set, the null-move
+// position is answered from the table instead: its quiescence search lets the null move reach
+// beta, and its search at two half-plies (d = 10) gives the null move beta - below, so the
+// threat margin of 100 is met exactly (101 fails low at once, 100 does not).
+void seed_null_move_position(int beta, int below) {
+    const uint64_t k = current_record->key ^ zobrist_side;
+    TtEntry* b = tt_bucket(k);
+    b[0] = b[1] = TtEntry{};
+    b[0].lock = b[1].lock = tt_lock(k);
+    b[0].generation = b[1].generation = tt_current_generation();
+    b[0].upper_depth = 1; // the quiescence probe meets this entry first
+    b[0].upper_score = int16_t(-beta - 10);
+    b[1].lower_depth = 60;
+    b[1].move = uint16_t(UNPLAYABLE_MOVE);
+    b[1].lower_score = int16_t(below - beta);
+}
+
 TEST_F(CutAllNodes, NullMoveThreatTest) {
     const char* const fork = "k7/p1B5/P7/3p4/8/2N1N3/6PP/6K1 w - - 0 1";
     struct Case {
         Role role;
         bool reduced;
         bool fails_low_at_once;
+        int below; // 0: the fork
     };
     const Case cases[] = {
-        {CUT, true, true},  {CUT, false, false},      {ALL, true, true},
-        {ALL, false, false}, {EXCLUDED, true, false}, {EXCLUDED, false, false},
+        {CUT, true, true, 0},       {CUT, false, false, 0},      {ALL, true, true, 0},
+        {ALL, false, false, 0},     {EXCLUDED, true, false, 0},  {EXCLUDED, false, false, 0},
+        {CUT, true, true, 101},     {CUT, true, false, 100},     {ALL, true, true, 101},
+        {ALL, true, false, 100},    {EXCLUDED, true, false, 101},
     };
-    const int depth = 14;
     for (const Case& c : cases) {
         for (int side = 0; side < 2; side++) {
             const std::string what = std::string(role_names[c.role]) + (c.reduced ? " reduced" : " unreduced") +
-                                     " side " + char('0' + side);
-            ASSERT_TRUE(watch_position(fork, side));
+                                     " below " + std::to_string(c.below) + " side " + char('0' + side);
+            ASSERT_TRUE(watch_position(c.below ? QUEEN_UP : fork, side));
             const int beta = current_record->eval;
             const Move excluded = c.role == EXCLUDED ? parse("h2h3", side) : 0;
+            if (c.below) seed_null_move_position(beta, c.below);
             current_record->reduced = c.reduced;
-            const Outcome o = run(c.role, beta, depth, excluded);
+            const Outcome o = run(c.role, beta, c.below ? 10 : 14, excluded);
             current_record->reduced = 0;
             if (c.fails_low_at_once) {
                 EXPECT_EQ(o.score, beta - 1) << what;
@@ -438,6 +457,55 @@ TEST_F(CutAllNodes, ExchangePruningMargins) {
     }
 }
 
+// Futility after the make, while d < 17: from the fourth move (expected-cut) or the seventh
+// (expected-all, singular test) on, a quiet move that raises no threat is unmade without a
+// search of its child when (4 << (d - 6)) - c < beta + 2 count - 30, c the child's static score.
+// Each case puts beta on the smallest value that drops the move of the given count, and one
+// below it, where the child is searched (and stores its bound). The depths keep the late-move
+// pruning before the make and the child's own early exits out of the way; the order is taken
+// first with beta far below, where nothing is pruned.
+TEST_F(CutAllNodes, FutilityMargin) {
+    struct Case {
+        Role role;
+        int depth;
+        size_t count;
+    };
+    const Case cases[] = {{CUT, 10, 3}, {CUT, 11, 4}, {ALL, 12, 6}, {ALL, 12, 7}, {EXCLUDED, 12, 6}};
+    for (const Case& c : cases) {
+        for (int side = 0; side < 2; side++) {
+            const std::string what = std::string(role_names[c.role]) + " d " + std::to_string(c.depth) + " count " +
+                                     std::to_string(c.count) + " side " + char('0' + side);
+            auto start = [&](int beta) {
+                EXPECT_TRUE(watch_position(PAWN_QUEENS, side));
+                current_record->material_flags &= uint8_t(~own_may_null());
+                if (c.role == CUT) store_unplayable_hash_move(beta, side);
+            };
+            start(current_record->eval - 300);
+            const int eval = current_record->eval;
+            run(c.role, eval - 300, c.depth, 0);
+            const std::vector<Move> order = made_moves();
+            ASSERT_GT(order.size(), c.count + 1) << what;
+            const Move m = order[c.count];
+            // The last move is the one the singular test leaves out: it counts after m.
+            const Move excluded = c.role == EXCLUDED ? order.back() : 0;
+            white_to_move ? make_move_white(m) : make_move_black(m);
+            evaluate(eval, eval, 600, m);
+            const int child_eval = current_record->eval;
+            white_to_move ? unmake_move_black(m) : unmake_move_white(m);
+            const int dropped_from = (4 << (c.depth - 6)) - child_eval - 2 * int(c.count) + 31;
+            for (int beta : {dropped_from, dropped_from - 1}) {
+                start(beta);
+                run(c.role, beta, c.depth, excluded);
+                int child_depth = -1;
+                for (const MadeMove& made : watch.made)
+                    if (made.move == m) child_depth = made.child_depth;
+                ASSERT_GE(child_depth, 0) << what << " beta " << beta << ": the move is made";
+                EXPECT_EQ(child_depth == 0, beta == dropped_from) << what << " beta " << beta;
+            }
+        }
+    }
+}
+
 // The depth each move's child is searched at, by the move's place: in the expected-cut node
 // quiet moves go to d - 6 - floor(log2(count + 4)), in the expected-all node the first three
 // go to d - 2 and the later ones to d - 2 - floor(log2(count + 1)). (Every child here fails
@@ -504,7 +572,8 @@ TEST_F(CutAllNodes, SingularExtensionByPly) {
         int ply;
         int extension;
     };
-    const Case cases[] = {{singular, 0, 4}, {singular, 2, 4}, {singular, 4, 3}, {singular, 5, 2}, {twice, 0, 1}};
+    const Case cases[] = {{singular, 0, 4}, {singular, 2, 4}, {singular, 3, 3}, {singular, 4, 3},
+                          {singular, 5, 2}, {twice, 0, 1}};
     for (const Case& c : cases) {
         for (int side = 0; side < 2; side++) {
             const std::string what = std::string(c.fen) + " ply " + std::to_string(c.ply) + " side " + char('0' + side);

@@ -8,9 +8,15 @@
 #include "position/position.h"
 #include "position/tables.h"
 #include "evaluation/evaluation.h"
+#include "search/deep_nodes.h"
 #include "search/history.h"
+#include "search/node_rules.h"
+#include "search/search.h"
+#include "search/shallow_nodes.h"
 #include "search/transposition_table.h"
 #include "tests/support/engine_startup.h"
+#include "tests/support/position_setup.h"
+#include "tests/support/search_node_tests.h"
 
 namespace {
 
@@ -371,6 +377,150 @@ TEST_F(MobileGuardFromFen, CasesAndMirrors) {
         parse_fen(fen.c_str());
         ASSERT_EQ(position_ready, 1) << fen;
         EXPECT_EQ(has_two_mobile_pieces_black(), c.expected) << c.what << ": " << fen;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Where the node routines apply the updates: after a quiet move's fail high (bonus at the node's
+// depth and the killers), a capture's fail high (nothing), every quiet fail low while the node's
+// static score lies within 100 of its bound (malus at the node's depth), and in the
+// principal-variation node the quiet best move of an exact result (bonus and killers). The
+// expected table is worked out here from the update formulas; the children's results are
+// fixed by bounds stored for them, except where a principal-variation search runs for real.
+
+enum class Node { PV, CUT, ALL, EXCLUDED, SHALLOW };
+const char* const node_names[] = {"pv", "cut", "all", "excluded", "shallow"};
+enum class Outcome { QUIET_CUTS, CAPTURE_CUTS, ALL_FAIL_LOW, EXACT_BEST };
+
+uint16_t bonus_of(uint16_t h, int d) { return uint16_t(h + ((uint32_t(d) * (65280u - h)) >> 8)); }
+uint16_t malus_of(uint16_t h, int d) { return uint16_t(h - ((uint32_t(d) * h) >> 8)); }
+
+Move move_on(const char* t, int side) {
+    int from = t[0] - 'a' + 8 * (t[1] - '1'), to = t[2] - 'a' + 8 * (t[3] - '1');
+    if (side) from ^= 56, to ^= 56;
+    return make_move_word(from, to, MOVE_NORMAL);
+}
+
+class HistoryInTheNodes : public SearchNodeTest {};
+
+TEST_F(HistoryInTheNodes, UpdatesByRoleAndOutcome) {
+    // Few pieces, no checks: Nxa3 the only capture, every quiet move safe.
+    const char* const knight = "7k/6p1/8/8/8/p7/7P/1N4K1 w - - 0 1";
+    const char* const back_rank = "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1"; // Ra8 mates
+    const char* const queen_hangs = "4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1";
+    const char* const one_move = "1r5k/8/7p/7P/2p5/p7/P1P5/K7 w - - 0 1"; // only c2-c3
+    struct Case {
+        Node node;
+        const char* fen;
+        int depth;
+        int gap; // beta - eval; in the principal-variation node alpha - eval, below eval - gap
+        Outcome outcome;
+        const char* hash; // the hash move, searched first; nullptr for none
+        const char* moved; // the move whose bonus is expected
+    };
+    const Case cases[] = {
+        {Node::PV, back_rank, 4, -100, Outcome::QUIET_CUTS, "a1a8", "a1a8"},
+        {Node::PV, queen_hangs, 4, -100, Outcome::CAPTURE_CUTS, "e4d5", nullptr},
+        {Node::PV, knight, 4, 99, Outcome::ALL_FAIL_LOW, nullptr, nullptr},
+        {Node::PV, knight, 4, 100, Outcome::ALL_FAIL_LOW, nullptr, nullptr},
+        {Node::PV, one_move, 4, -1000, Outcome::EXACT_BEST, nullptr, "c2c3"},
+        {Node::CUT, knight, 10, 50, Outcome::QUIET_CUTS, "b1c3", "b1c3"},
+        {Node::CUT, knight, 10, 50, Outcome::CAPTURE_CUTS, "b1a3", nullptr},
+        {Node::CUT, knight, 17, 99, Outcome::ALL_FAIL_LOW, nullptr, nullptr},
+        {Node::CUT, knight, 17, 100, Outcome::ALL_FAIL_LOW, nullptr, nullptr},
+        {Node::ALL, knight, 10, 50, Outcome::QUIET_CUTS, "h2h4", "h2h4"},
+        {Node::ALL, knight, 10, 50, Outcome::CAPTURE_CUTS, "b1a3", nullptr},
+        {Node::ALL, knight, 17, 99, Outcome::ALL_FAIL_LOW, nullptr, nullptr},
+        {Node::ALL, knight, 17, 100, Outcome::ALL_FAIL_LOW, nullptr, nullptr},
+        {Node::EXCLUDED, knight, 10, 50, Outcome::QUIET_CUTS, "b1d2", "b1d2"},
+        {Node::EXCLUDED, knight, 10, 50, Outcome::CAPTURE_CUTS, "b1a3", nullptr},
+        {Node::EXCLUDED, knight, 17, 99, Outcome::ALL_FAIL_LOW, nullptr, nullptr},
+        {Node::EXCLUDED, knight, 17, 100, Outcome::ALL_FAIL_LOW, nullptr, nullptr},
+        {Node::SHALLOW, knight, 4, 50, Outcome::QUIET_CUTS, "g1g2", "g1g2"},
+        {Node::SHALLOW, knight, 4, 50, Outcome::CAPTURE_CUTS, "b1a3", nullptr},
+        {Node::SHALLOW, knight, 9, 99, Outcome::ALL_FAIL_LOW, nullptr, nullptr},
+        {Node::SHALLOW, knight, 9, 100, Outcome::ALL_FAIL_LOW, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        for (int side = 0; side < 2; side++) {
+            const std::string what = std::string(node_names[int(c.node)]) + " d " + std::to_string(c.depth) + " gap " +
+                                     std::to_string(c.gap) + " " + c.fen + " side " + char('0' + side);
+            ASSERT_TRUE(set_fresh_position(c.fen, side, 64)) << what;
+            PlyRecord* const node = current_record;
+            const int eval = node->eval;
+            const bool pv = c.node == Node::PV;
+            const int alpha = eval + c.gap, beta = !pv ? eval + c.gap : c.gap < 0 ? eval - c.gap : alpha + 200;
+            const Move hash = c.hash ? move_on(c.hash, side) : 0;
+            const Move excluded = c.node == Node::EXCLUDED ? move_on("g1f1", side) : 0;
+            // A killer from an earlier sibling, which fits no move here.
+            const Move old_killer = move_on("e5e6", side);
+            node->killer1 = uint16_t(old_killer);
+            const uint64_t key = c.node == Node::EXCLUDED ? (white_to_move ? excluded_move_key<WHITE>(excluded)
+                                                                           : excluded_move_key<BLACK>(excluded))
+                                                          : node->key;
+            if (hash) tt_store_lower(key, hash, 1, beta - 5000, 0);
+            // Without a hash move the expected-cut node would search its position shallower
+            // first; a stored move that fits no piece keeps it from that.
+            else if (c.node == Node::CUT) tt_store_lower(key, UNPLAYABLE_MOVE, 1, beta - 5000, 0);
+
+            // The children: the hash move's child fails low, every other child fails high (the
+            // moves fail low), each on a bound deep enough for any search of it. A
+            // principal-variation child searches for real.
+            const std::vector<Move> legal = legal_moves_here();
+            const int child_beta = pv ? -alpha : 1 - beta;
+            const bool seeded = !(pv && c.outcome != Outcome::ALL_FAIL_LOW);
+            if (seeded)
+                for (Move m : legal) seed_child(m, 60, child_beta, m != hash);
+
+            uint16_t expected[14][64];
+            for (auto& row : expected)
+                for (auto& h : row) h = HISTORY_START;
+            Move killer1 = old_killer, killer2 = 0;
+            if (c.moved) {
+                const Move m = move_on(c.moved, side);
+                uint16_t& h = expected[board[move_from(m)]][move_to(m)];
+                h = bonus_of(h, c.depth);
+                killer2 = killer1;
+                killer1 = m;
+            }
+            if (c.outcome == Outcome::ALL_FAIL_LOW && c.gap < 100)
+                for (Move m : legal) {
+                    if (m == excluded || board[move_to(m)] != EMPTY) continue;
+                    uint16_t& h = expected[board[move_from(m)]][move_to(m)];
+                    h = malus_of(h, c.depth);
+                }
+
+            uint32_t line[PV_LINE_SIZE];
+            int score = 0;
+            const bool w = white_to_move;
+            switch (c.node) {
+            case Node::PV: score = w ? search_pv_white(alpha, beta, c.depth, line) : search_pv_black(alpha, beta, c.depth, line); break;
+            case Node::CUT: score = w ? search_cut_white(beta, c.depth) : search_cut_black(beta, c.depth); break;
+            case Node::ALL: score = w ? search_all_white(beta, c.depth) : search_all_black(beta, c.depth); break;
+            case Node::EXCLUDED:
+                score = w ? search_all_excluded_white(beta, c.depth, excluded) : search_all_excluded_black(beta, c.depth, excluded);
+                break;
+            case Node::SHALLOW: score = w ? search_shallow_white(beta, c.depth) : search_shallow_black(beta, c.depth); break;
+            }
+            switch (c.outcome) {
+            case Outcome::QUIET_CUTS:
+            case Outcome::CAPTURE_CUTS: EXPECT_GE(score, beta) << what; break;
+            case Outcome::ALL_FAIL_LOW: EXPECT_LT(score, pv ? alpha + 1 : beta) << what; break;
+            case Outcome::EXACT_BEST:
+                EXPECT_GT(score, alpha) << what;
+                EXPECT_LT(score, beta) << what;
+                break;
+            }
+            // The mover's entries in full; the other side's too where no child searched.
+            const int own = w ? WHITE_KING : BLACK_KING;
+            for (int p = 0; p < 14; p++) {
+                if (!seeded && (p < own || p >= own + 6)) continue;
+                for (int s = 0; s < 64; s++)
+                    EXPECT_EQ(history_table[p][s], expected[p][s]) << what << ": piece " << p << " square " << s;
+            }
+            EXPECT_EQ(node->killer1, killer1) << what;
+            EXPECT_EQ(node->killer2, killer2) << what;
+        }
     }
 }
 

@@ -1,8 +1,10 @@
 // The piece terms: hand-worked positions for the single terms, the hand-over to king safety,
-// the early exit on an illegal position, and the colour mirror over random game lines.
+// the early exit on an illegal position, the colour mirror over random game lines, and a plain
+// square-by-square reference of every term compared on random positions.
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -243,6 +245,553 @@ TEST_F(PieceTerms, IllegalPositionStopsBeforeTheBlackQueens) {
     // Black to move with the White king attacked after all pieces: illegal too.
     EXPECT_FALSE(piece_terms_of("4k3/8/8/8/8/8/8/r5K1 b - - 0 1").legal);
     EXPECT_TRUE(piece_terms_of("4k3/8/8/8/8/8/8/r5K1 w - - 0 1").legal);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The reference: every term worked out square by square on `board`, with its own geometry and
+// its own copies of the constant tables, for each side as the rules are written for White and
+// mirrored for Black.
+
+namespace ref {
+
+struct Sc {
+    int mg = 0, eg = 0;
+};
+
+struct Terms {
+    Sc acc;
+    bool legal = true;
+    uint64_t pawn_attacks[2] = {0, 0};
+    uint64_t minor_rook[2] = {0, 0}; // XW, XB
+    uint64_t queen[2] = {0, 0};      // QW, QB
+    int count[2] = {0, 0}, weight[2] = {0, 0}, threats[2] = {0, 0};
+    bool queen_in_zone[2] = {false, false};
+};
+
+constexpr int W = 0, B = 1;
+int file(int s) { return s % 8; }
+int rank(int s) { return s / 8; }
+bool inside(int f, int r) { return f >= 0 && f < 8 && r >= 0 && r < 8; }
+uint64_t bit(int s) { return uint64_t(1) << s; }
+int count_of(uint64_t b) {
+    int n = 0;
+    for (int s = 0; s < 64; s++) n += (b >> s) & 1;
+    return n;
+}
+int square(const char* name) { return (name[0] - 'a') + 8 * (name[1] - '1'); }
+
+// Piece codes by side: kind 1 king .. 6 queen.
+int code(int side, int kind) { return side == W ? kind : kind + 7; }
+bool is(int s, int side, int kind) { return board[s] == code(side, kind); }
+bool of(int s, int side) {
+    const int p = board[s];
+    return side == W ? p >= 1 && p <= 6 : p >= 8 && p <= 13;
+}
+uint64_t pieces(int side, int kind = 0) {
+    uint64_t b = 0;
+    for (int s = 0; s < 64; s++)
+        if (kind ? is(s, side, kind) : of(s, side)) b |= bit(s);
+    return b;
+}
+uint64_t all_pawns() { return pieces(W, 2) | pieces(B, 2); }
+
+// The rank as seen from `side`: 0 is its own first rank.
+int rel_rank(int s, int side) { return side == W ? rank(s) : 7 - rank(s); }
+// Squares ahead of rank index r for `side` (above for White, below for Black).
+uint64_t ahead_ranks(int r, int side) {
+    uint64_t b = 0;
+    for (int s = 0; s < 64; s++)
+        if (side == W ? rank(s) > r : rank(s) < r) b |= bit(s);
+    return b;
+}
+
+uint64_t king_zone(int side) {
+    for (int s = 0; s < 64; s++)
+        if (is(s, side, 1)) {
+            uint64_t z = 0;
+            for (int df = -1; df <= 1; df++)
+                for (int dr = -1; dr <= 1; dr++)
+                    if (inside(file(s) + df, rank(s) + dr)) z |= bit(s + df + 8 * dr);
+            return z;
+        }
+    return 0;
+}
+int king_square(int side) {
+    for (int s = 0; s < 64; s++)
+        if (is(s, side, 1)) return s;
+    return -1;
+}
+
+uint64_t pawn_attacks(int side) {
+    uint64_t a = 0;
+    const int up = side == W ? 1 : -1;
+    for (int s = 0; s < 64; s++)
+        if (is(s, side, 2))
+            for (int df : {-1, 1})
+                if (inside(file(s) + df, rank(s) + up)) a |= bit(s + df + 8 * up);
+    return a;
+}
+
+uint64_t knight_from(int s) {
+    static const int jumps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
+    uint64_t a = 0;
+    for (auto& j : jumps)
+        if (inside(file(s) + j[0], rank(s) + j[1])) a |= bit(s + j[0] + 8 * j[1]);
+    return a;
+}
+
+// Slider attacks along the given directions, stopping at the first square in `blocking`.
+uint64_t slide(int s, uint64_t blocking, bool diagonal) {
+    uint64_t a = 0;
+    for (int df = -1; df <= 1; df++)
+        for (int dr = -1; dr <= 1; dr++) {
+            if ((df == 0 && dr == 0) || (df != 0 && dr != 0) != diagonal) continue;
+            for (int f = file(s) + df, r = rank(s) + dr; inside(f, r); f += df, r += dr) {
+                a |= bit(f + 8 * r);
+                if (blocking & bit(f + 8 * r)) break;
+            }
+        }
+    return a;
+}
+uint64_t occupied() {
+    uint64_t b = 0;
+    for (int s = 0; s < 64; s++)
+        if (board[s]) b |= bit(s);
+    return b;
+}
+
+// The squares strictly between a and b when they share a line of the kind (diagonal or not),
+// or -1 when they do not.
+int between_count(int a, int b, bool diagonal, int& only) {
+    const int df = file(b) - file(a), dr = rank(b) - rank(a);
+    if (a == b) return -1;
+    const bool diag = df != 0 && dr != 0 && (df == dr || df == -dr);
+    const bool line = df == 0 || dr == 0;
+    if (diagonal ? !diag : !line) return -1;
+    const int sf = (df > 0) - (df < 0), sr = (dr > 0) - (dr < 0);
+    int n = 0;
+    for (int f = file(a) + sf, r = rank(a) + sr; f != file(b) || r != rank(b); f += sf, r += sr)
+        if (board[f + 8 * r]) {
+            n++;
+            only = f + 8 * r;
+        }
+    return n;
+}
+
+// The table of pins and discovered-check candidates: rows White bishop, Black bishop, White
+// rook, Black rook, White queen on a diagonal, Black queen on a diagonal, White queen on a rank
+// or file, Black queen on a rank or file; columns by the code of the piece in between.
+Sc pin_value(int row, int piece) {
+    static const int table[8][14][2] = {
+        {{0, 0}, {6, 10}, {6, 10}, {6, 10}, {0, 0}, {6, 10}, {0, 0},
+         {0, 0}, {0, 0}, {4, 10}, {4, 10}, {0, 0}, {30, 50}, {20, 40}},
+        {{0, 0}, {0, 0}, {4, 10}, {4, 10}, {0, 0}, {30, 50}, {20, 40},
+         {0, 0}, {6, 10}, {6, 10}, {6, 10}, {0, 0}, {6, 10}, {0, 0}},
+        {{0, 0}, {6, 10}, {0, 0}, {6, 10}, {6, 10}, {0, 0}, {0, 0},
+         {0, 0}, {0, 0}, {4, 10}, {4, 10}, {4, 10}, {0, 0}, {20, 40}},
+        {{0, 0}, {0, 0}, {4, 10}, {4, 10}, {4, 10}, {0, 0}, {20, 40},
+         {0, 0}, {6, 10}, {0, 0}, {6, 10}, {6, 10}, {0, 0}, {0, 0}},
+        {{0, 0}, {4, 8}, {2, 4}, {4, 8}, {0, 0}, {4, 8}, {0, 0},
+         {0, 0}, {0, 0}, {0, 0}, {4, 10}, {0, 0}, {4, 10}, {0, 0}},
+        {{0, 0}, {0, 0}, {0, 0}, {4, 10}, {0, 0}, {4, 10}, {0, 0},
+         {0, 0}, {4, 8}, {2, 4}, {4, 8}, {0, 0}, {4, 8}, {0, 0}},
+        {{0, 0}, {4, 8}, {0, 0}, {4, 8}, {4, 8}, {0, 0}, {0, 0},
+         {0, 0}, {0, 0}, {0, 0}, {4, 10}, {4, 10}, {0, 0}, {0, 0}},
+        {{0, 0}, {0, 0}, {0, 0}, {4, 10}, {4, 10}, {0, 0}, {0, 0},
+         {0, 0}, {4, 8}, {0, 0}, {4, 8}, {4, 8}, {0, 0}, {0, 0}},
+    };
+    return {table[row][piece][0], table[row][piece][1]};
+}
+
+// Trapped bishops: bishop square, first pawn square, second pawn square ("" for none).
+struct Trap {
+    const char *bishop, *first, *second;
+};
+const std::vector<Trap>& traps(int side) {
+    static const std::vector<Trap> white = {
+        {"b1", "c2", "b3"}, {"g1", "f2", "g3"}, {"a2", "b3", "c2"}, {"h2", "g3", "f2"}, {"a6", "b5", "c6"},
+        {"h6", "g5", "f6"}, {"a7", "b6", "c7"}, {"h7", "g6", "f7"}, {"a8", "b7", ""},   {"b8", "c7", "b6"},
+        {"g8", "f7", "g6"}, {"h8", "g7", ""},
+    };
+    static const std::vector<Trap> black = {
+        {"a1", "b2", ""},   {"b1", "c2", "b3"}, {"g1", "f2", "g3"}, {"h1", "g2", ""},   {"a2", "b3", "c2"},
+        {"h2", "g3", "f2"}, {"a3", "b4", "c3"}, {"h3", "g4", "f3"}, {"a7", "b6", "c7"}, {"h7", "g6", "f7"},
+        {"b8", "c7", "b6"}, {"g8", "f7", "g6"},
+    };
+    return side == W ? white : black;
+}
+// The second square is shared by both colours' bishops on a square.
+int second_trap_square(int s) {
+    for (int side : {W, B})
+        for (const Trap& t : traps(side))
+            if (square(t.bishop) == s && t.second[0]) return square(t.second);
+    return -1;
+}
+
+struct Sides {
+    int us, them;
+};
+
+// Adds v for White, subtracts for Black.
+void add(Terms& t, int side, int mg, int eg, int times = 1) {
+    const int sign = side == W ? 1 : -1;
+    t.acc.mg += sign * mg * times;
+    t.acc.eg += sign * eg * times;
+}
+
+// The adjacent files ahead of s for `side`, ranks strictly ahead.
+uint64_t adjacent_ahead(int s, int side) {
+    uint64_t b = 0;
+    for (int q = 0; q < 64; q++) {
+        const int df = file(q) - file(s);
+        const bool ahead = side == W ? rank(q) > rank(s) : rank(q) < rank(s);
+        if ((df == 1 || df == -1) && ahead) b |= bit(q);
+    }
+    return b;
+}
+// The squares of s's own file ahead of it for `side`.
+uint64_t file_ahead(int s, int side) {
+    uint64_t b = 0;
+    for (int q = 0; q < 64; q++)
+        if (file(q) == file(s) && (side == W ? rank(q) > rank(s) : rank(q) < rank(s))) b |= bit(q);
+    return b;
+}
+bool outpost_square(int s, int side) {
+    const int r = rel_rank(s, side);
+    return file(s) >= 1 && file(s) <= 6 && r >= 3 && r <= 5 && !(pieces(1 - side, 2) & adjacent_ahead(s, side));
+}
+// The nearest square of b ahead of `side`'s pieces: the lowest for White, the highest for Black.
+int nearest(uint64_t b, int side) {
+    if (side == W) {
+        for (int s = 0; s < 64; s++)
+            if (b & bit(s)) return s;
+    } else {
+        for (int s = 63; s >= 0; s--)
+            if (b & bit(s)) return s;
+    }
+    return -1;
+}
+uint64_t rel_rank_mask(int r, int side) {
+    uint64_t b = 0;
+    for (int s = 0; s < 64; s++)
+        if (rel_rank(s, side) == r) b |= bit(s);
+    return b;
+}
+bool dark(int s) { return (file(s) + rank(s)) % 2 == 0; }
+
+// The pin or check line of a slider on s toward the enemy king: the row's value for a single
+// piece in between.
+void pin_term(Terms& t, int side, int s, bool diagonal, int row) {
+    int only = -1;
+    if (between_count(s, king_square(1 - side), diagonal, only) == 1) {
+        const Sc v = pin_value(row, board[only]);
+        add(t, side, v.mg, v.eg);
+    }
+}
+
+void bishops(Terms& t, int us, const PawnEntry& entry, uint64_t mob) {
+    const int them = 1 - us;
+    const uint64_t their_pa = t.pawn_attacks[them];
+    const uint64_t enemy_zone = king_zone(them), own_zone = king_zone(us);
+    for (int s = 0; s < 64; s++) {
+        if (!is(s, us, 4)) continue;
+        const uint64_t att = slide(s, occupied(), true);
+        const uint64_t xray = slide(s, occupied() & ~pieces(us, 6), true);
+        if (xray & enemy_zone) t.count[us]++, t.weight[us] += 15;
+        t.minor_rook[us] |= xray;
+        pin_term(t, us, s, true, us == W ? 0 : 1);
+        if (att & own_zone) add(t, us, 4, 2);
+        add(t, us, 10, 10, count_of(att & ahead_ranks(rank(s), us) & mob));
+        if (att & pieces(them, 2) & ~their_pa) add(t, us, 6, 8);
+        if (att & pieces(them, 3) & ~their_pa) add(t, us, 10, 10);
+        if (att & (pieces(them, 5) | pieces(them, 6))) add(t, us, 14, 20), t.threats[us]++;
+        if (their_pa & bit(s)) add(t, us, -10, -14), t.threats[them]++;
+        const int white_count = dark(s) ? entry.white_dark : entry.white_light;
+        const int black_count = dark(s) ? entry.black_dark : entry.black_light;
+        const int own = us == W ? white_count : black_count, enemy = us == W ? black_count : white_count;
+        add(t, us, -2, -2, own + enemy / 2);
+        uint64_t targets = 0;
+        for (int q = 0; q < 64; q++)
+            if (is(q, them, 2) && (us == W ? rank(q) < rank(s) : rank(q) > rank(s)) && dark(q) == dark(s) &&
+                !(their_pa & bit(q)))
+                targets |= bit(q);
+        add(t, us, 0, 4, count_of(targets));
+        if (outpost_square(s, us) && (t.pawn_attacks[us] & bit(s))) {
+            add(t, us, 2, 4);
+            if ((att & pieces(them) & ~their_pa) || (att & enemy_zone)) add(t, us, 6, 8);
+        }
+        // Trapped, first form.
+        bool trapped = false;
+        for (const Trap& tr : traps(us))
+            if (square(tr.bishop) == s && (all_pawns() & bit(square(tr.first)))) {
+                add(t, us, -80, -80);
+                const int second = second_trap_square(s);
+                if (second >= 0 && (all_pawns() & bit(second))) add(t, us, -80, -80);
+                trapped = true;
+            }
+        if (trapped) continue;
+        // Trapped, second form: squares written for White, turned top to bottom for Black.
+        auto at = [us](const char* name) { return bit(us == W ? square(name) : square(name) ^ 56); };
+        const bool queenside = bool((at("a1") | at("c1") | at("b2") | at("a3")) & bit(s));
+        const bool kingside = bool((at("f1") | at("h1") | at("g2") | at("h3")) & bit(s));
+        const uint64_t chain = queenside ? at("c3") | at("b4") : at("f3") | at("g4");
+        const uint64_t third = queenside ? at("d2") | at("e3") : at("e2") | at("d3");
+        if ((queenside || kingside) && (all_pawns() & chain) == chain) {
+            if (all_pawns() & third) add(t, us, -160, -160);
+            else add(t, us, -80, -80);
+            continue;
+        }
+        const uint64_t free = slide(s, all_pawns(), true) & ~pieces(us, 2) & ~their_pa;
+        const int n = count_of(free);
+        if (n == 0) add(t, us, -60, -80);
+        if (n == 1) add(t, us, -20, -30);
+    }
+}
+
+void knights(Terms& t, int us, uint64_t mob) {
+    const int them = 1 - us;
+    const uint64_t their_pa = t.pawn_attacks[them];
+    const uint64_t enemy_zone = king_zone(them), own_zone = king_zone(us);
+    for (int s = 0; s < 64; s++) {
+        if (!is(s, us, 3)) continue;
+        const uint64_t att = knight_from(s);
+        if (att & enemy_zone) t.count[us]++, t.weight[us] += 15;
+        t.minor_rook[us] |= att;
+        if (att & own_zone) add(t, us, 8, 4);
+        add(t, us, 12, 16, count_of(att & ahead_ranks(rank(s), us) & mob));
+        if (att & pieces(them, 2) & ~their_pa) add(t, us, 6, 8);
+        if (att & pieces(them, 4) & ~their_pa) add(t, us, 10, 10);
+        const int safe = count_of(att & ~pieces(us, 2) & ~their_pa);
+        if (safe == 0) add(t, us, -40, -60);
+        if (safe == 1) add(t, us, -10, -20);
+        const int heavy = count_of(att & (pieces(them, 5) | pieces(them, 6)));
+        if (heavy) add(t, us, 14, 20), t.threats[us] += heavy >= 2 ? 2 : 1;
+        if (their_pa & bit(s)) add(t, us, -10, -14), t.threats[them]++;
+        if (outpost_square(s, us)) {
+            add(t, us, 4, 6);
+            if (t.pawn_attacks[us] & bit(s)) {
+                add(t, us, 4, 6);
+                if ((att & pieces(them) & ~their_pa) || (att & enemy_zone)) {
+                    if (rel_rank(s, us) == 4) add(t, us, 14, 14);
+                    else add(t, us, 10, 10);
+                    if (file(s) == 3 || file(s) == 4) add(t, us, 6, 6);
+                }
+            }
+        }
+    }
+}
+
+void rooks(Terms& t, int us, uint64_t their_minors) {
+    const int them = 1 - us;
+    const uint64_t their_pa = t.pawn_attacks[them];
+    const uint64_t enemy_zone = king_zone(them), own_zone = king_zone(us);
+    const uint64_t own_heavy = pieces(us, 5) | pieces(us, 6);
+    for (int s = 0; s < 64; s++) {
+        if (!is(s, us, 5)) continue;
+        const uint64_t att = slide(s, occupied(), false);
+        const uint64_t xray = slide(s, occupied() & ~own_heavy, false);
+        if (xray & enemy_zone) t.count[us]++, t.weight[us] += 25;
+        t.minor_rook[us] |= xray;
+        pin_term(t, us, s, false, us == W ? 2 : 3);
+        if (att & own_zone) add(t, us, 6, 2);
+        add(t, us, 4, 6, count_of(att & ~pieces(us, 2) & ~their_pa & ~their_minors));
+        if (att & pieces(them, 2) & ~their_pa) add(t, us, 4, 6);
+        if (att & (pieces(them, 3) | pieces(them, 4)) & ~their_pa) add(t, us, 8, 10);
+        if (att & pieces(them, 6)) add(t, us, 10, 10), t.threats[us]++;
+        if (their_pa & bit(s)) add(t, us, -14, -20), t.threats[them]++;
+        const uint64_t ahead = file_ahead(s, us);
+        if (!(pieces(us, 2) & ahead)) {
+            const uint64_t minors_hit = (pieces(them, 3) | pieces(them, 4)) & their_pa & ahead;
+            if (pieces(them, 2) & ahead) {
+                const int q = nearest(pieces(them, 2) & ahead, us);
+                if (pieces(them, 2) & adjacent_ahead(q, us)) add(t, us, 6, 12);
+                else add(t, us, 16, 22);
+            } else if (minors_hit) {
+                const int q = nearest(minors_hit, us);
+                if (pieces(us, 2) & adjacent_ahead(q, them)) add(t, us, 36, 22);
+                else add(t, us, 26, 12);
+            } else {
+                add(t, us, 46, 32);
+            }
+            if (pieces(them, 1) & ahead) add(t, us, 30, 0);
+        }
+        if (outpost_square(s, us) && (t.pawn_attacks[us] & bit(s))) {
+            const uint64_t targets = (pieces(them) & ~their_pa) | enemy_zone;
+            if (att & rel_rank_mask(rel_rank(s, us), us) & targets) add(t, us, 8, 12);
+            else add(t, us, 2, 4);
+        }
+        const int rr = rel_rank(s, us);
+        const uint64_t pawns_or_king = pieces(them, 2) | pieces(them, 1);
+        const uint64_t r6 = rel_rank_mask(5, us), r7 = rel_rank_mask(6, us), r8 = rel_rank_mask(7, us);
+        if (rr == 7 && (pieces(them, 1) & r8)) add(t, us, 10, 20);
+        if (rr == 6 && (pawns_or_king & (r7 | r8))) {
+            add(t, us, 20, 60);
+            if ((pieces(them, 1) & r8) && (att & own_heavy & r7)) add(t, us, 20, 40);
+        }
+        if (rr == 5 && (pawns_or_king & (r6 | r7 | r8))) add(t, us, 10, 30);
+    }
+}
+
+void queens(Terms& t, int us) {
+    const int them = 1 - us;
+    const uint64_t their_pa = t.pawn_attacks[them];
+    const uint64_t enemy_zone = king_zone(them), own_zone = king_zone(us);
+    for (int s = 0; s < 64; s++) {
+        if (!is(s, us, 6)) continue;
+        const uint64_t att = slide(s, occupied(), true) | slide(s, occupied(), false);
+        pin_term(t, us, s, true, us == W ? 4 : 5);
+        pin_term(t, us, s, false, us == W ? 6 : 7);
+        t.queen[us] |= att;
+        if (att & enemy_zone) t.count[us]++, t.weight[us] += 40, t.queen_in_zone[us] = true;
+        if (att & own_zone) add(t, us, 10, 4);
+        add(t, us, 4, 4, count_of(att & ~pieces(us) & ~their_pa & ~t.minor_rook[them]));
+        if (att & pieces(them) & ~their_pa) add(t, us, 8, 8);
+        if (their_pa & bit(s)) add(t, us, -16, -24), t.threats[them]++;
+        const uint64_t r7 = rel_rank_mask(6, us), r8 = rel_rank_mask(7, us);
+        if (rel_rank(s, us) == 6 && ((pieces(them, 2) | pieces(them, 1)) & (r7 | r8))) {
+            add(t, us, 10, 50);
+            if ((pieces(them, 1) & r8) && (att & pieces(us, 5) & r7)) add(t, us, 20, 30);
+        }
+    }
+}
+
+// Is the king of `side` attacked by the other side's pieces?
+bool king_attacked(int side) {
+    const int k = king_square(side), them = 1 - side;
+    if (pawn_attacks(them) & bit(k)) return true;
+    for (int s = 0; s < 64; s++) {
+        if (!of(s, them)) continue;
+        const int kind = board[s] - (them == W ? 0 : 7);
+        uint64_t att = 0;
+        if (kind == 1) att = king_zone(them) & ~bit(s);
+        if (kind == 3) att = knight_from(s);
+        if (kind == 4 || kind == 6) att |= slide(s, occupied(), true);
+        if (kind == 5 || kind == 6) att |= slide(s, occupied(), false);
+        if (att & bit(k)) return true;
+    }
+    return false;
+}
+
+Terms piece_terms(const PawnEntry& entry) {
+    Terms t;
+    t.pawn_attacks[W] = pawn_attacks(W);
+    t.pawn_attacks[B] = pawn_attacks(B);
+    uint64_t mob[2];
+    for (int us : {W, B}) {
+        const int them = 1 - us;
+        mob[us] = (~t.pawn_attacks[them] & ~pieces(us)) | (pieces(them) & ~pieces(them, 2));
+        t.count[us] = (t.pawn_attacks[us] & king_zone(them)) ? 1 : 0;
+    }
+    // Blocked pawns.
+    for (int s = 0; s < 64; s++) {
+        if (is(s, W, 2) && s + 8 < 64 && board[s + 8]) add(t, W, -6, -20);
+        if (is(s, B, 2) && s - 8 >= 0 && board[s - 8]) add(t, B, -6, -20);
+    }
+    bishops(t, W, entry, mob[W]);
+    knights(t, W, mob[W]);
+    bishops(t, B, entry, mob[B]);
+    knights(t, B, mob[B]);
+    const uint64_t minors[2] = {t.minor_rook[W], t.minor_rook[B]};
+    rooks(t, W, minors[B]);
+    rooks(t, B, minors[W]);
+    queens(t, W);
+    if (white_to_move && king_attacked(B)) {
+        t.legal = false;
+        return t;
+    }
+    queens(t, B);
+    t.legal = !(!white_to_move && king_attacked(W));
+    return t;
+}
+
+} // namespace ref
+
+// Random positions: both kings, up to eight pawns a side, a few of each piece, and now and then
+// a bishop on a square where a pawn can trap it.
+std::string random_position(std::mt19937& rng) {
+    char sq[64];
+    std::fill(sq, sq + 64, '.');
+    auto free_square = [&](int lo, int hi) {
+        for (;;) {
+            const int s = lo + int(rng() % unsigned(hi - lo));
+            if (sq[s] == '.') return s;
+        }
+    };
+    sq[free_square(0, 64)] = 'K';
+    for (;;) {
+        const int s = free_square(0, 64);
+        int k = 0;
+        while (sq[k] != 'K') k++;
+        if (std::abs(k % 8 - s % 8) > 1 || std::abs(k / 8 - s / 8) > 1) {
+            sq[s] = 'k';
+            break;
+        }
+    }
+    if (rng() % 3 == 0) {
+        const int side = int(rng() % 2);
+        const std::vector<ref::Trap>& traps = ref::traps(side);
+        const int s = ref::square(traps[rng() % traps.size()].bishop);
+        if (sq[s] == '.') sq[s] = side ? 'b' : 'B';
+    }
+    for (const char* side : {"PNBRQ", "pnbrq"}) {
+        const int limits[5] = {9, 3, 3, 3, 2};
+        for (int kind = 0; kind < 5; kind++) {
+            const int n = int(rng() % unsigned(limits[kind]));
+            for (int i = 0; i < n; i++) sq[kind == 0 ? free_square(8, 56) : free_square(0, 64)] = side[kind];
+        }
+    }
+    std::string fen;
+    for (int r = 7; r >= 0; r--) {
+        int gap = 0;
+        for (int f = 0; f < 8; f++) {
+            const char c = sq[8 * r + f];
+            if (c == '.') {
+                gap++;
+                continue;
+            }
+            if (gap) fen += char('0' + gap), gap = 0;
+            fen += c;
+        }
+        if (gap) fen += char('0' + gap);
+        if (r) fen += '/';
+    }
+    return fen + (rng() % 2 ? " w - - 0 1" : " b - - 0 1");
+}
+
+TEST_F(PieceTerms, RandomPositionsMatchTheReference) {
+    std::mt19937 rng(20261231);
+    int legal = 0;
+    for (int i = 0; i < 6000 && !HasFailure(); i++) {
+        const std::string fen = random_position(rng);
+        PawnEntry entry{};
+        entry.white_light = int8_t(rng() % 20);
+        entry.black_light = int8_t(rng() % 20);
+        entry.white_dark = int8_t(rng() % 20);
+        entry.black_dark = int8_t(rng() % 20);
+        const Result got = piece_terms_of(fen, entry);
+        const ref::Terms want = ref::piece_terms(entry);
+        // The positions whose side not to move is in check test the early end.
+        legal += want.legal;
+        ASSERT_EQ(got.legal, want.legal) << fen;
+        EXPECT_EQ(score_mg(got.terms.acc), want.acc.mg) << fen;
+        EXPECT_EQ(score_eg(got.terms.acc), want.acc.eg) << fen;
+        const EvalTerms& t = got.terms;
+        EXPECT_EQ(t.white_pawn_attacks, want.pawn_attacks[0]) << fen;
+        EXPECT_EQ(t.black_pawn_attacks, want.pawn_attacks[1]) << fen;
+        EXPECT_EQ(t.white_minor_rook_attacks, want.minor_rook[0]) << fen;
+        EXPECT_EQ(t.black_minor_rook_attacks, want.minor_rook[1]) << fen;
+        EXPECT_EQ(t.white_queen_attacks, want.queen[0]) << fen;
+        EXPECT_EQ(t.black_queen_attacks, want.queen[1]) << fen;
+        EXPECT_EQ(t.white_attack_count, want.count[0]) << fen;
+        EXPECT_EQ(t.black_attack_count, want.count[1]) << fen;
+        EXPECT_EQ(t.white_attack_weight, want.weight[0]) << fen;
+        EXPECT_EQ(t.black_attack_weight, want.weight[1]) << fen;
+        EXPECT_EQ(t.white_threats, want.threats[0]) << fen;
+        EXPECT_EQ(t.black_threats, want.threats[1]) << fen;
+        EXPECT_EQ(t.white_queen_in_zone, want.queen_in_zone[0]) << fen;
+        EXPECT_EQ(t.black_queen_in_zone, want.queen_in_zone[1]) << fen;
+    }
+    EXPECT_GT(legal, 3000);
 }
 
 } // namespace

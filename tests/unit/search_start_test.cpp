@@ -1,10 +1,13 @@
 // The search start and the root driver seen from outside: the table after a search and a new
 // game, the first clocked search of a game, the repetition keys without a clock, the draw
-// values, and the principal-variation node's exits, each on a position and its colour mirror.
+// values, the easy move, and the principal-variation node's exits; the principal-variation
+// node and the root traced like the zero-window nodes: the child depths by move count and for a
+// checking move, and the aspiration windows. Each on a position and its colour mirror.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -14,7 +17,9 @@
 #include "search/deep_nodes.h"
 #include "search/node_rules.h"
 #include "search/search.h"
+#include "search/shallow_nodes.h"
 #include "search/transposition_table.h"
+#include "tests/support/node_watch.h"
 #include "tests/support/position_setup.h"
 #include "tests/support/search_node_tests.h"
 
@@ -246,6 +251,332 @@ TEST_F(SearchStart, PvNodeLineAndSlot) {
         ASSERT_NE(e, nullptr);
         EXPECT_EQ(e->flags, TT_EXACT);
         EXPECT_EQ(e->move, mate);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The principal-variation node and the root, traced
+
+class PvAndRoot : public NodeWatchTest {};
+
+Move parse(const char* t, int side) {
+    int from = t[0] - 'a' + 8 * (t[1] - '1'), to = t[2] - 'a' + 8 * (t[3] - '1');
+    if (side) from ^= 56, to ^= 56;
+    return make_move_word(from, to, MOVE_NORMAL);
+}
+
+std::vector<Move> made_moves() {
+    std::vector<Move> moves;
+    for (const MadeMove& m : watch.made) moves.push_back(m.move);
+    return moves;
+}
+
+// 21 quiet moves, none a check, a capture, a passed-pawn push or a threat on the Black king.
+const char* const QUIET_21 = "k7/8/8/8/8/2N2N2/8/B3K3 w - - 0 1";
+
+// Runs the principal-variation node at `depth` on the current position, with the child after
+// moves[i] decided by a bound stored at depths[i] (it cuts on it when searched no deeper) and a
+// stored move that fits no piece as deep as the node (so no internal deepening). Returns the
+// nodes counted; the watch holds the moves made and their children's depths.
+uint64_t run_pv_with_children(const std::vector<Move>& moves, const std::vector<int>& depths, int depth) {
+    const int alpha = current_record->eval, beta = alpha + 100;
+    tt_store_lower(current_record->key, UNPLAYABLE_MOVE, 60, alpha - 5000, 0);
+    for (size_t i = 0; i < moves.size(); i++) seed_child(moves[i], depths[i], -alpha, true);
+    watch.made.clear();
+    uint32_t line[PV_LINE_SIZE];
+    const uint64_t before = node_count;
+    pv_search(alpha, beta, depth, line);
+    return node_count - before;
+}
+
+// A quiet move of the principal-variation node goes with the zero window to depth - 2 - r,
+// r = floor(log2(count - 4)) from count 8 on (2 up to count 11, 3 up to 19, 4 from 20), never
+// below 2 and only where depth - 2 is at least 3. A child given a bound of its depth cuts on it;
+// one half-ply less and it searches.
+TEST_F(PvAndRoot, PvChildDepthByMoveCount) {
+    struct Case {
+        int depth;
+        std::vector<int> child_depths; // by count 0 to 20
+    };
+    auto by_count = [](int upto7, int upto11, int upto19, int at20) {
+        std::vector<int> v(8, upto7);
+        v.insert(v.end(), 4, upto11);
+        v.insert(v.end(), 8, upto19);
+        v.push_back(at20);
+        return v;
+    };
+    const Case cases[] = {
+        {14, by_count(12, 10, 9, 8)}, // the zero-window child is expected-cut from 10, shallow below
+        {12, by_count(10, 8, 7, 6)},
+        {5, by_count(3, 2, 2, 2)},
+        {4, by_count(2, 2, 2, 2)},
+    };
+    const size_t around_thresholds[] = {7, 8, 11, 12, 19, 20};
+    for (const Case& c : cases) {
+        for (int side = 0; side < 2; side++) {
+            const std::string what = "depth " + std::to_string(c.depth) + " side " + char('0' + side);
+            // The order the node makes its moves in, every child cut by a deep bound.
+            ASSERT_TRUE(watch_position(QUIET_21, side));
+            const std::vector<Move> legal = legal_moves_here();
+            run_pv_with_children(legal, std::vector<int>(legal.size(), 60), c.depth);
+            const std::vector<Move> order = made_moves();
+            ASSERT_EQ(order.size(), c.child_depths.size()) << what;
+
+            // Each child bound at its depth: every child cuts on it, and nothing is searched.
+            ASSERT_TRUE(watch_position(QUIET_21, side));
+            uint64_t nodes = run_pv_with_children(order, c.child_depths, c.depth);
+            EXPECT_EQ(made_moves(), order) << what;
+            EXPECT_EQ(nodes, order.size()) << what;
+            // One half-ply less for one child around each threshold: that one searches.
+            for (size_t i : around_thresholds) {
+                ASSERT_TRUE(watch_position(QUIET_21, side));
+                std::vector<int> shallower = c.child_depths;
+                shallower[i]--;
+                nodes = run_pv_with_children(order, shallower, c.depth);
+                ASSERT_EQ(watch.made.size(), order.size()) << what;
+                EXPECT_GT(watch.made[i].child_depth, shallower[i]) << what << ": count " << i << " searched";
+                EXPECT_GT(nodes, order.size()) << what;
+            }
+        }
+    }
+}
+
+// A checking move costs half a ply in every role: its child is searched at depth - 1, in the
+// principal-variation node and at the root with the zero window (after a first move at the
+// root), never reduced. Children decided by stored bounds as above.
+TEST_F(PvAndRoot, CheckingMoveDepthByRole) {
+    enum Role { PV, ROOT, CUT, ALL, EXCLUDED, SHALLOW };
+    const char* const names[] = {"pv", "root", "cut", "all", "excluded", "shallow"};
+    // Ra1 and Rb8 give check; Rb8 loses the rook.
+    const char* const fen = "k7/8/8/8/8/8/8/1R2K3 w - - 0 1";
+    struct Case {
+        Role role;
+        int depth;
+        int check_child_depth;
+    };
+    const Case cases[] = {
+        {PV, 12, 11},  {PV, 10, 9},        {ROOT, 12, 11},    {ROOT, 10, 9},    {CUT, 12, 11},
+        {CUT, 10, 9},  {ALL, 12, 11},      {ALL, 10, 9},      {EXCLUDED, 12, 11}, {SHALLOW, 5, 4},
+        {SHALLOW, 3, 2},
+    };
+    for (const Case& c : cases) {
+        for (int side = 0; side < 2; side++) {
+            for (int less = 0; less < 2; less++) {
+                const std::string what = std::string(names[c.role]) + " depth " + std::to_string(c.depth) + " side " +
+                                         char('0' + side) + (less ? ", check bound one half-ply short" : "");
+                ASSERT_TRUE(watch_position(fen, side));
+                const int eval = current_record->eval;
+                std::vector<Move> checks, others;
+                for (Move m : legal_moves_here()) {
+                    white_to_move ? make_move_white(m) : make_move_black(m);
+                    refresh_attack_data();
+                    const bool check = (white_to_move ? current_record->white_king_checkers
+                                                      : current_record->black_king_checkers) != 0;
+                    white_to_move ? unmake_move_black(m) : unmake_move_white(m);
+                    (check ? checks : others).push_back(m);
+                }
+                ASSERT_EQ(checks.size(), 2u) << what;
+                // Every child fails high on its bound, whatever its window.
+                for (Move m : checks) seed_child(m, c.check_child_depth - less, 19900, true);
+                for (Move m : others) seed_child(m, 60, 19900, true);
+                // No internal deepening: a stored move that fits no piece.
+                if (c.role == PV || c.role == CUT)
+                    tt_store_lower(current_record->key, UNPLAYABLE_MOVE, 60, eval - 5000, 0);
+                watch.made.clear();
+                uint32_t line[PV_LINE_SIZE];
+                const bool w = white_to_move;
+                const int beta = eval + 1;
+                switch (c.role) {
+                case PV: pv_search(eval, eval + 100, c.depth, line); break;
+                case ROOT: {
+                    // A plain move first, searched with the full window; the checks after it.
+                    std::vector<MoveEntry> list(others.begin(), others.begin() + 1);
+                    list.insert(list.end(), checks.begin(), checks.end());
+                    list.push_back(0);
+                    best_score = 0;
+                    ::testing::internal::CaptureStdout();
+                    w ? root_iteration_white(list.data(), c.depth) : root_iteration_black(list.data(), c.depth);
+                    ::testing::internal::GetCapturedStdout();
+                    break;
+                }
+                case CUT: w ? search_cut_white(beta, c.depth) : search_cut_black(beta, c.depth); break;
+                case ALL: w ? search_all_white(beta, c.depth) : search_all_black(beta, c.depth); break;
+                case EXCLUDED:
+                    w ? search_all_excluded_white(beta, c.depth, others[0]) : search_all_excluded_black(beta, c.depth, others[0]);
+                    break;
+                case SHALLOW: w ? search_shallow_white(beta, c.depth) : search_shallow_black(beta, c.depth); break;
+                }
+                int seen = 0;
+                for (const MadeMove& m : watch.made) {
+                    if (std::find(checks.begin(), checks.end(), m.move) == checks.end()) continue;
+                    seen++;
+                    if (less) EXPECT_GT(m.child_depth, c.check_child_depth - 1) << what << ": searched";
+                    else EXPECT_EQ(m.child_depth, c.check_child_depth) << what;
+                }
+                EXPECT_GE(seen, 1) << what << ": a check was made";
+            }
+        }
+    }
+}
+
+// The aspiration window of a root iteration, pass by pass, seen through a root whose one move
+// draws by the fifty-move rule and so scores the draw value without a search: each pass costs
+// one node, and the iteration ends with that score once it falls inside the window. From the
+// previous score s the first window is s -+ max(16, |s| / 24) (full up to depth 12, opened
+// beyond 5000); a fail low moves alpha down by twice its step and makes the step 3 step - 12;
+// a fail high likewise moves beta up, alpha going back to where the pass started.
+TEST_F(PvAndRoot, AspirationWindowByPass) {
+    const char* const fen = "k7/8/8/8/8/8/8/1R2K3 w - - 0 1";
+    struct Case {
+        int previous, depth, score;
+        uint64_t passes;
+        int best; // best_score after the iteration
+    };
+    const Case cases[] = {
+        // Window 32..64, then 0..64, then -72..64, then -264..64.
+        {48, 14, 33, 1, 33},   {48, 14, 32, 2, 32},   {48, 14, 1, 2, 1},      {48, 14, 0, 3, 0},
+        {48, 14, -71, 3, -71}, {48, 14, -72, 4, -72}, {48, 14, -264, 5, -264},
+        // Window 32..64, then 32..96, then 32..168.
+        {48, 14, 63, 1, 63},   {48, 14, 64, 2, 64},   {48, 14, 95, 2, 95},    {48, 14, 96, 3, 96},
+        // Full window up to depth 12.
+        {48, 12, 500, 1, 500}, {48, 12, -500, 1, -500},
+        // The step: 16 up to |s| = 407, 17 from 408.
+        {407, 14, 423, 2, 423}, {408, 14, 424, 1, 424}, {408, 14, 425, 2, 425},
+        {-407, 14, -423, 2, -423}, {-408, 14, -424, 1, -424}, {-408, 14, -425, 2, -425},
+        // Bounds from 5000 on are opened: 4800 + 200 reaches it, 4799 + 199 does not.
+        {4800, 14, 6000, 1, 6000}, {4799, 14, 6000, 2, 6000},
+        {-4800, 14, -6000, 1, -6000}, {-4799, 14, -6000, 2, -6000},
+    };
+    for (const Case& c : cases) {
+        for (int side = 0; side < 2; side++) {
+            const std::string what = "previous " + std::to_string(c.previous) + " depth " + std::to_string(c.depth) +
+                                     " score " + std::to_string(c.score) + " side " + char('0' + side);
+            ASSERT_TRUE(watch_position(fen, side));
+            current_record->fifty = 100; // Kd1 makes it 101: a draw
+            MoveEntry list[2] = {parse("e1d1", side), 0};
+            (side ? draw_value_black : draw_value_white) = c.score;
+            best_score = prev_iteration_score = c.previous;
+            const uint64_t before = node_count;
+            ::testing::internal::CaptureStdout();
+            side ? root_iteration_black(list, c.depth) : root_iteration_white(list, c.depth);
+            ::testing::internal::GetCapturedStdout();
+            EXPECT_EQ(node_count - before, c.passes) << what;
+            EXPECT_EQ(best_score, c.best) << what;
+            EXPECT_EQ(best_move, int32_t(entry_move(list[0]))) << what;
+            EXPECT_EQ(best_depth, c.depth) << what;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The easy move, under a clock that stands at the search start for its first reading and then
+// `easy_clock_elapsed_ms` later for every other
+
+int64_t easy_clock_elapsed_ms = 0;
+int easy_clock_readings = 0;
+int64_t easy_clock() { return WATCH_CLOCK_NOW_MS + (easy_clock_readings++ ? easy_clock_elapsed_ms : 0); }
+
+// Every root move draws by the fifty-move rule, so each iteration costs a node per move and
+// scores 0 for every move; the first root move stays the best. The budget: target 400 ms,
+// quarter 100 ms, and "depth 9" ends the search after the 18-half-ply iteration.
+const char* const ALL_MOVES_DRAW = "k7/8/8/8/8/8/8/1R2K3 w - - 0 1";
+
+void easy_move_search(int side, int last_depth, int64_t elapsed_ms) {
+    ASSERT_TRUE(set_position((side ? mirror_fen(ALL_MOVES_DRAW) : std::string(ALL_MOVES_DRAW)).c_str()));
+    current_record->fifty = 100;
+    first_search_of_game = 0;
+    char go[] = "go wtime 20500 btime 20500 depth 9";
+    parse_go(go);
+    ASSERT_EQ(time_quarter_us, 100000);
+    last_search_depth = last_depth;
+    easy_clock_elapsed_ms = elapsed_ms;
+    easy_clock_readings = 0;
+    ms_clock_source = easy_clock;
+    ::testing::internal::CaptureStdout();
+    think();
+    ::testing::internal::GetCapturedStdout();
+    ms_clock_source = watch_clock;
+}
+
+enum class EasyBound { NONE, BELOW, AT }; // a stored bound one below the test's bound, or at it
+
+// Stores under the key of the search without m a bound that answers a search of at most `depth`
+// half-plies: one below `bound` (every other move stays below it) or at it.
+void seed_without_move(Move m, int depth, int bound, EasyBound b) {
+    const uint64_t k = white_to_move ? excluded_move_key<WHITE>(m) : excluded_move_key<BLACK>(m);
+    if (b == EasyBound::BELOW) tt_store_upper(k, depth, bound - 1, 0);
+    if (b == EasyBound::AT) tt_store_lower(k, UNPLAYABLE_MOVE, depth, bound, 0);
+}
+
+// After an iteration of 16 half-plies or more, once a quarter of the target has passed or the
+// depth is within 2 of the last search's, the best move is played when no other move comes
+// within 300 of its score (a search at half the depth, at most 12 less).
+TEST_F(PvAndRoot, EasyMoveAfterAnIteration) {
+    struct Case {
+        int last_depth;
+        int64_t elapsed_ms;
+        EasyBound bound;
+        int best_depth; // 16: the easy move ended the search; 18: the depth limit did
+    };
+    const Case cases[] = {
+        {100, 100, EasyBound::BELOW, 16}, {100, 99, EasyBound::BELOW, 18}, {100, 100, EasyBound::AT, 18},
+        {100, 100, EasyBound::NONE, 18},  {18, 0, EasyBound::BELOW, 16},   {19, 0, EasyBound::BELOW, 18},
+    };
+    for (int side = 0; side < 2; side++) {
+        // The move the iterations settle on, and its score.
+        easy_move_search(side, 100, 0);
+        const Move best = Move(best_move);
+        ASSERT_EQ(best_score, 0);
+        ASSERT_EQ(best_depth, 18);
+        for (const Case& c : cases) {
+            const std::string what = "last depth " + std::to_string(c.last_depth) + " elapsed " +
+                                     std::to_string(c.elapsed_ms) + " bound " + std::to_string(int(c.bound)) +
+                                     " side " + char('0' + side);
+            tt_clear();
+            ASSERT_TRUE(set_position((side ? mirror_fen(ALL_MOVES_DRAW) : std::string(ALL_MOVES_DRAW)).c_str()));
+            seed_without_move(best, 8, -300, c.bound);
+            easy_move_search(side, c.last_depth, c.elapsed_ms);
+            EXPECT_EQ(best_depth, c.best_depth) << what;
+            EXPECT_EQ(best_move, int32_t(best)) << what;
+            EXPECT_EQ(easy_move_allowed, c.best_depth == 16 ? 0 : 1) << what;
+        }
+    }
+}
+
+// Before the iterations: the last search's exact move, at least 6 half-plies short of that
+// search's depth (18 or more), is played at once when no other move comes within 100 of its
+// stored score, searched at the last depth less half of it (at most 12 less).
+TEST_F(PvAndRoot, EasyMoveBeforeTheIterations) {
+    struct Case {
+        int last_depth;
+        int exact_depth;
+        int score;
+        EasyBound bound;
+        int best_depth; // the exact entry's when the easy move was played
+    };
+    const Case cases[] = {
+        {20, 20, 0, EasyBound::BELOW, 20},    {20, 20, 0, EasyBound::AT, 18},      {20, 20, 0, EasyBound::NONE, 18},
+        {20, 14, 0, EasyBound::BELOW, 14},    {20, 13, 0, EasyBound::BELOW, 18},   {18, 20, 0, EasyBound::BELOW, 20},
+        {17, 20, 0, EasyBound::BELOW, 18},    {30, 24, 0, EasyBound::BELOW, 24},   {20, 20, 24999, EasyBound::BELOW, 20},
+        {20, 20, 25000, EasyBound::BELOW, 18}, {20, 20, -24999, EasyBound::BELOW, 20},
+    };
+    for (int side = 0; side < 2; side++) {
+        for (const Case& c : cases) {
+            const std::string what = "last depth " + std::to_string(c.last_depth) + " exact depth " +
+                                     std::to_string(c.exact_depth) + " score " + std::to_string(c.score) + " bound " +
+                                     std::to_string(int(c.bound)) + " side " + char('0' + side);
+            tt_clear();
+            ASSERT_TRUE(set_position((side ? mirror_fen(ALL_MOVES_DRAW) : std::string(ALL_MOVES_DRAW)).c_str()));
+            const Move m = parse("e1d1", side);
+            tt_store_exact(current_record->key, m, c.exact_depth, c.score);
+            seed_without_move(m, c.last_depth - std::min(c.last_depth / 2, 12), c.score - 100, c.bound);
+            easy_move_allowed = 1;
+            easy_move_search(side, c.last_depth, 0);
+            EXPECT_EQ(best_depth, c.best_depth) << what;
+            if (c.best_depth != 18) {
+                EXPECT_EQ(best_move, int32_t(m)) << what;
+            }
+        }
     }
 }
 

@@ -167,6 +167,21 @@ TEST_F(ShallowNodes, NullMoveInAReducedNode) {
         current_record->reduced = 0;
         Outcome plain = run_shallow(e, 2);
         EXPECT_GT(plain.nodes, 0u) << "without the mark the moves are searched";
+
+        // The margin exactly: the null move's quiescence search answered from the table with
+        // beta - 101 fails low at once, with beta - 100 the moves are searched.
+        for (int below : {101, 100}) {
+            ASSERT_TRUE(set_fresh_position(fen, side));
+            tt_store_lower(current_record->key ^ zobrist_side, 0, 1, below - e, 0);
+            current_record->reduced = 1;
+            Outcome m = run_shallow(e, 2);
+            current_record->reduced = 0;
+            EXPECT_EQ(m.nodes == 0, below == 101) << below;
+            if (below == 101) {
+                EXPECT_EQ(m.score, e - 1);
+                EXPECT_EQ(stored_entry(), nullptr);
+            }
+        }
     }
 }
 

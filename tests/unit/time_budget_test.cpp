@@ -81,6 +81,30 @@ const ClockCase CLOCK_CASES[] = {
     {"go wtime 100 winc 1", false, true, {2956, 15000, 739, 2217, 1023}},
     // The last move before the control may take most of the clock, less those 30 ms.
     {"go wtime 200 movestogo 1", false, true, {180000, 170000, 45000, 135000, 4095}},
+    // The increment's share: below a twentieth of the usable clock (U = 59,500,000) both
+    // divisors shrink with it; at exactly a twentieth they are 30 and 3.
+    {"go wtime 60000 winc 2974", false, true, {4893354, 14875000, 1223338, 3670015, 8191}},
+    {"go wtime 60000 winc 2975", false, true, {4958333, 19833333, 1239583, 3718749, 8191}},
+    // The poll interval by the target: 100 ms and 1 s start the longer intervals.
+    {"go wtime 5499", false, true, {99980, 833166, 24995, 74985, 1023}},
+    {"go wtime 5500", false, true, {100000, 833333, 25000, 75000, 4095}},
+    {"go wtime 50499", false, true, {999980, 8333166, 249995, 749985, 4095}},
+    {"go wtime 50500", false, true, {1000000, 8333333, 250000, 750000, 8191}},
+    // The target's floor of 1 ms.
+    {"go wtime 55", false, true, {1000, 8250, 250, 750, 1023}},
+    {"go wtime 56", false, true, {1008, 8400, 252, 756, 1023}},
+    // Moves to go in a new period (ratio 1): the target is the usable clock (U = 99,500,000)
+    // spread over them, never more than all of it; the hard limit is (U + m U) / 2m up to two
+    // moves, from three on the float product over 3m, capped at six targets; m stops at 50.
+    {"go wtime 100000 movestogo 1", false, true, {99500000, 99500000, 24875000, 74625000, 8191}},
+    {"go wtime 100000 winc 5000 movestogo 1", false, true, {99500000, 99500000, 24875000, 74625000, 8191}},
+    {"go wtime 100000 movestogo 2", false, true, {49750000, 74625000, 12437500, 37312500, 8191}},
+    {"go wtime 100000 movestogo 3", false, true, {33166666, 55277777, 8291666, 24874999, 8191}},
+    {"go wtime 100000 movestogo 4", false, true, {24875000, 49750000, 6218750, 18656250, 8191}},
+    // 99,500,000 x 7 rounds to 696,499,968 in single precision.
+    {"go wtime 100000 movestogo 5", false, true, {19900000, 46433331, 4975000, 14925000, 8191}},
+    {"go wtime 100000 movestogo 50", false, true, {1990000, 11940000, 497500, 1492500, 8191}},
+    {"go wtime 100000 movestogo 60", false, true, {1990000, 11940000, 497500, 1492500, 8191}},
 };
 
 TEST(TimeBudget, ClockCases) {
@@ -164,6 +188,16 @@ TEST(TimeBudget, MovesToGoPeriod) {
     EXPECT_EQ(white_period_time_us, 29500000);
     EXPECT_EQ(black_period_time_us, 79500000);
     EXPECT_EQ(time_factor, 1.0f);
+    // A ratio of exactly 1.2 (40 x 59,700,000 over 99,500,000 x 20) takes the hard limit of the
+    // large ratios, (U + m U) / 2m; just below it the float product over 3m.
+    reset_period(false, true);
+    go("go wtime 100000 btime 100000 movestogo 40");
+    go("go wtime 60200 btime 60200 movestogo 20");
+    EXPECT_EQ(time_factor, 1.2f);
+    expect_budget({4298400, 31342500, 1074600, 3223800, 8191});
+    go("go wtime 60199 btime 60199 movestogo 20");
+    EXPECT_LT(time_factor, 1.2f);
+    expect_budget({4298184, 25789104, 1074546, 3223638, 8191});
 }
 
 TEST(TimeBudget, PonderToken) {
