@@ -10,7 +10,9 @@ Parts (--parts, comma-separated; all by default):
            (one thread, own book off). Prints, per engine and reference, the nodes per second
            ratio of the totals, the ratio of the medians over the positions and the median of
            the per-position ratios; with several engines also each one's ratios to the first
-           engine of the same file name (build/engine against old/engine, say).
+           engine of the same file name (build/engine against old/engine, say). With --repeats
+           N every program searches each position N times in turn and the fastest counts, which
+           filters out the moments when other work on the machine takes the processor.
   depth    "go movetime 1000" on each position, engines interleaved; prints the median depth
            of the last principal-variation line.
   latency  "go infinite" on a few positions, then "isready" and "stop" while it searches; prints
@@ -131,9 +133,10 @@ def nps(nodes, seconds):
     return (nodes or 0) / seconds if seconds > 0 else 0.0
 
 
-def run_compare(paths, references, depth, verbose):
+def run_compare(paths, references, depth, repeats, verbose):
     """The bench positions, interleaved: every engine to the depth, then every reference for the
-    time the first engine took. Returns {path: [(nodes, seconds) per position]}."""
+    time the first engine took, all of that `repeats` times over before the next position; of
+    the repeats the fastest counts. Returns {path: [(nodes, seconds) per position]}."""
     programs = [(path, start(path)) for path in paths]
     for path in references:
         engine = start(path)
@@ -142,14 +145,19 @@ def run_compare(paths, references, depth, verbose):
     results = {path: [] for path, _ in programs}
     for index, fen in enumerate(BENCH_POSITIONS):
         ms = None
-        for path, engine in programs:
-            go = "go depth %d" % depth if ms is None or path in paths else "go movetime %d" % ms
-            nodes, seconds = search(engine, fen, go)
-            if ms is None:
-                ms = max(1, int(math.ceil(seconds * 1000.0)))
-            results[path].append((nodes, seconds))
-            if verbose:
-                print("  %-24s position %2d: %s  nodes %s time %.3f s" % (path, index + 1, go, nodes, seconds))
+        fastest = {}
+        for _ in range(repeats):
+            for path, engine in programs:
+                go = "go depth %d" % depth if ms is None or path in paths else "go movetime %d" % ms
+                nodes, seconds = search(engine, fen, go)
+                if ms is None:
+                    ms = max(1, int(math.ceil(seconds * 1000.0)))
+                if path not in fastest or nps(nodes, seconds) > nps(*fastest[path]):
+                    fastest[path] = (nodes, seconds)
+                if verbose:
+                    print("  %-24s position %2d: %s  nodes %s time %.3f s" % (path, index + 1, go, nodes, seconds))
+        for path, _ in programs:
+            results[path].append(fastest[path])
     for _, engine in programs:
         engine.quit()
     return results
@@ -246,6 +254,8 @@ def parse_args():
     parser.add_argument("--nodes-only", action="store_true", help="print only the total node count")
     parser.add_argument("--rounds", type=int, default=1,
                         help="run the positions this many times in one process (default 1)")
+    parser.add_argument("--repeats", type=int, default=1,
+                        help="compare: search each position this many times in turn, the fastest counts (default 1)")
     parser.add_argument("--references", default=",".join(REFERENCES),
                         help="programs to compare with (comma-separated; skipped when missing)")
     parser.add_argument("--tries", type=int, default=20, help="tries of each delay measurement (default 20)")
@@ -292,7 +302,8 @@ def main():
             for number in range(args.rounds):
                 if args.rounds > 1:
                     print("round %d" % (number + 1))
-                report_compare(paths, references, run_compare(paths, references, args.depth, args.verbose))
+                report_compare(paths, references,
+                               run_compare(paths, references, args.depth, args.repeats, args.verbose))
 
         if "depth" in args.parts:
             depths = run_depth(paths, args.verbose)
