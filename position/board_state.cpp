@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "evaluation/evaluation.h"
+#include "position/large_pages.h"
 #include "position/make_move.h"
 #include "position/position.h"
 #include "position/tables.h"
@@ -74,26 +75,23 @@ void init_memory() {
     node_count = 0;
     null_move_count = 0;
 
-    // The block comes cleared from its zeroing allocation (see alloc_pawn_hash).
     pawn_hash = alloc_pawn_hash();
     std::memset(key_history, 0, sizeof key_history);
     reset_history_table();
     clear_gain_table();
 }
 
-// A zeroed block, 64-byte aligned. calloc takes a block this large straight from the system as
-// fresh zero pages, so nothing is written at start-up and each page is only touched when the
-// search first uses it; 63 spare bytes leave room to round the start up to the alignment. The
-// block lives as long as the program, so the unaligned start is never needed again.
+// A zeroed block on a 2 MB boundary, on one huge page where the system has them. Its pages are
+// mapped here, at start-up, so that no search takes their first-touch faults.
 PawnEntry* alloc_pawn_hash() {
-    void* block = std::calloc(1, PAWN_HASH_BYTES + 63);
+    void* block = alloc_large_pages(PAWN_HASH_BYTES);
     if (block == nullptr) {
         std::printf("Cannot to allocate memory\n");
         std::fflush(stdout);
         std::exit(1); // a fatal failure must not report success
     }
-    const uintptr_t aligned = (reinterpret_cast<uintptr_t>(block) + 63) & ~uintptr_t(63);
-    return reinterpret_cast<PawnEntry*>(aligned);
+    map_large_pages(block, PAWN_HASH_BYTES);
+    return static_cast<PawnEntry*>(block);
 }
 
 void new_game() {

@@ -40,7 +40,10 @@ static bool apply_option(char* line) {
     if (std::strncmp(name + 5, "Hash", 4) == 0) {
         // Read in 64 bits, saturating: a value past any int must not wrap into the range.
         int64_t mb = parse_int64(value + 6);
-        if (mb >= 4 && mb <= 2048) set_hash_size(int(mb));
+        if (mb >= 4 && mb <= 2048) {
+            set_hash_size(int(mb));
+            tt_make_resident();
+        }
     }
     return true;
 }
@@ -68,10 +71,13 @@ void dispatch_command(char* line) {
         rescale_time_on_ponderhit();
     }
     if (std::strcmp(line, "isready") == 0) {
-        // A GUI waits for this answer before it starts a clock: the table walk of a new game
-        // runs now rather than between its "go" and the search's start. During a search the
-        // answer comes at once and the reset waits.
-        if (!searching) run_pending_new_game();
+        // A GUI waits for this answer before it starts a clock: the table is mapped and the
+        // table walk of a new game runs now rather than between its "go" and the search's
+        // start. During a search the answer comes at once and both wait.
+        if (!searching) {
+            tt_make_resident();
+            run_pending_new_game();
+        }
         std::printf("readyok\n");
         std::fflush(stdout);
     }
@@ -79,6 +85,7 @@ void dispatch_command(char* line) {
         stop_search = 1;
         stop_received = 1;
         new_game_pending = 1;
+        if (!searching) tt_make_resident();
     }
     // A running search takes nothing more; the rest of the line is dropped.
     if (searching) return;
@@ -104,6 +111,8 @@ void dispatch_command(char* line) {
                     "option name Hash type spin default 128 min 4 max 2048\n"
                     "uciok\n");
         std::fflush(stdout);
+        // While the interface reads the reply and sends its options and "isready".
+        tt_make_resident();
     }
 }
 

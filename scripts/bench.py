@@ -5,12 +5,23 @@ Parts (--parts, comma-separated; all by default):
   nodes    "ucinewgame", "position fen ...", "go depth N" on each bench position; prints the
            total node count (sum of the nodes field of each search's last "info" line), the
            time and the nodes per second.
-  compare  Debian's glaurung and toga2 (when installed) on the same positions for the same time
-           each (one thread, own book off); prints their nodes per second and the ratio.
+  compare  Debian's glaurung and toga2 (when installed) on the same positions, interleaved with
+           the engines position by position: each reference gets the time the first engine took
+           (one thread, own book off). Prints, per engine and reference, the nodes per second
+           ratio of the totals, the ratio of the medians over the positions and the median of
+           the per-position ratios; with several engines also each one's ratios to the first
+           engine of the same file name (build/engine against old/engine, say). With --repeats
+           N every program searches each position N times in turn and the fastest counts, which
+           filters out the moments when other work on the machine takes the processor.
+  depth    "go movetime 1000" on each position, engines interleaved; prints the median depth
+           of the last principal-variation line.
   latency  "go infinite" on a few positions, then "isready" and "stop" while it searches; prints
            the worst delay to "readyok" and to "bestmove" over the tries.
 
---nodes-only prints just the total node count (one line per round) for the determinism test.
+--engine takes a comma-separated list (for example build/engine,build/engine32): the parts run
+every engine, interleaved where they measure speed, so that a shared, noisy machine slows all
+alike. --nodes-only prints just the total node count (one line per round and engine) for the
+determinism test.
 The bench prints figures; it asserts nothing about speed."""
 import argparse
 import math
@@ -66,7 +77,8 @@ REFERENCES = ["/usr/games/glaurung", "/usr/games/toga2"]
 DEFAULT_DEPTH = 10
 SEARCH_BOUND = 600.0  # seconds: liveness bound of one bench search
 REPLY_BOUND = 10.0  # seconds: liveness bound of "readyok" and of "bestmove" after "stop"
-PARTS = ("nodes", "compare", "latency")
+PARTS = ("nodes", "compare", "depth", "latency")
+DEPTH_MOVETIME_MS = 1000
 
 
 def start(path):
@@ -117,18 +129,95 @@ def configure_reference(engine):
     engine.sync()
 
 
-def run_reference(path, times_ms, verbose):
-    engine = start(path)
-    configure_reference(engine)
-    per_position = []
-    for index, (fen, ms) in enumerate(zip(BENCH_POSITIONS, times_ms)):
-        nodes, seconds = search(engine, fen, "go movetime %d" % ms)
-        per_position.append((nodes, seconds))
-        if verbose:
-            print("  %s position %2d: movetime %d nodes %s time %.3f s"
-                  % (os.path.basename(path), index + 1, ms, nodes, seconds))
-    engine.quit()
-    return per_position
+def nps(nodes, seconds):
+    return (nodes or 0) / seconds if seconds > 0 else 0.0
+
+
+def run_compare(paths, references, depth, repeats, verbose):
+    """The bench positions, interleaved: every engine to the depth, then every reference for the
+    time the first engine took, all of that `repeats` times over before the next position; of
+    the repeats the fastest counts. Returns {path: [(nodes, seconds) per position]}."""
+    programs = [(path, start(path)) for path in paths]
+    for path in references:
+        engine = start(path)
+        configure_reference(engine)
+        programs.append((path, engine))
+    results = {path: [] for path, _ in programs}
+    for index, fen in enumerate(BENCH_POSITIONS):
+        ms = None
+        fastest = {}
+        for _ in range(repeats):
+            for path, engine in programs:
+                go = "go depth %d" % depth if ms is None or path in paths else "go movetime %d" % ms
+                nodes, seconds = search(engine, fen, go)
+                if ms is None:
+                    ms = max(1, int(math.ceil(seconds * 1000.0)))
+                if path not in fastest or nps(nodes, seconds) > nps(*fastest[path]):
+                    fastest[path] = (nodes, seconds)
+                if verbose:
+                    print("  %-24s position %2d: %s  nodes %s time %.3f s" % (path, index + 1, go, nodes, seconds))
+        for path, _ in programs:
+            results[path].append(fastest[path])
+    for _, engine in programs:
+        engine.quit()
+    return results
+
+
+def speed_ratios(ours, theirs):
+    """(ratio of the totals, ratio of the medians over the positions, median of the
+    per-position ratios) of the nodes per second."""
+    our_rates = [nps(n, s) for n, s in ours]
+    their_rates = [nps(n, s) for n, s in theirs]
+    total = totals(ours)[2] / totals(theirs)[2] if totals(theirs)[2] > 0 else float("nan")
+    medians = statistics.median(our_rates) / statistics.median(their_rates) \
+        if statistics.median(their_rates) > 0 else float("nan")
+    per_position = statistics.median([a / b for a, b in zip(our_rates, their_rates) if b > 0] or [float("nan")])
+    return total, medians, per_position
+
+
+def report_compare(paths, references, results):
+    for path in paths + references:
+        nodes, seconds, rate = totals(results[path])
+        print("%-24s nodes %d  time %.3f s  nps %.0f  median nps %.0f"
+              % (path, nodes, seconds, rate, statistics.median([nps(n, s) for n, s in results[path]])))
+    for path in paths:
+        # Against each reference, and against the first engine of the same file name (an
+        # earlier build of the same word size).
+        same_name = [p for p in paths if os.path.basename(p) == os.path.basename(path)]
+        for other in references + [p for p in same_name[:1] if p != path]:
+            total, medians, per_position = speed_ratios(results[path], results[other])
+            print("%s / %s nps: total %.3f  median over the positions %.3f  per-position median %.3f"
+                  % (path, os.path.basename(other) if other in references else other,
+                     total, medians, per_position))
+
+
+def last_depth(lines):
+    """The depth field of the last principal-variation line, or None."""
+    for line, _ in reversed(lines):
+        words = line.split()
+        if words[:1] == ["info"] and "pv" in words and "depth" in words:
+            index = words.index("depth")
+            if index + 1 < len(words) and words[index + 1].isdigit():
+                return int(words[index + 1])
+    return None
+
+
+def run_depth(paths, verbose):
+    """Depth reached in a fixed time per position, engines interleaved: {path: [depth]}."""
+    engines = [(path, start(path)) for path in paths]
+    depths = {path: [] for path in paths}
+    for index, fen in enumerate(BENCH_POSITIONS):
+        for path, engine in engines:
+            engine.send("ucinewgame\nposition fen %s\n" % fen)
+            engine.sync()
+            engine.send("go movetime %d\n" % DEPTH_MOVETIME_MS)
+            depth = last_depth(engine.read_until("bestmove", SEARCH_BOUND))
+            depths[path].append(depth or 0)
+            if verbose:
+                print("  %-24s position %2d: depth %s" % (path, index + 1, depth))
+    for _, engine in engines:
+        engine.quit()
+    return depths
 
 
 def measure_latency(path, tries, seed):
@@ -158,12 +247,15 @@ def measure_latency(path, tries, seed):
 
 def parse_args():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--engine", default="build/engine", help="engine program (default build/engine)")
+    parser.add_argument("--engine", default="build/engine",
+                        help="engine program(s), comma-separated (default build/engine)")
     parser.add_argument("--depth", type=int, default=DEFAULT_DEPTH, help="search depth in plies (default %d)" % DEFAULT_DEPTH)
     parser.add_argument("--parts", default=",".join(PARTS), help="which parts to run: %s" % ",".join(PARTS))
     parser.add_argument("--nodes-only", action="store_true", help="print only the total node count")
     parser.add_argument("--rounds", type=int, default=1,
                         help="run the positions this many times in one process (default 1)")
+    parser.add_argument("--repeats", type=int, default=1,
+                        help="compare: search each position this many times in turn, the fastest counts (default 1)")
     parser.add_argument("--references", default=",".join(REFERENCES),
                         help="programs to compare with (comma-separated; skipped when missing)")
     parser.add_argument("--tries", type=int, default=20, help="tries of each delay measurement (default 20)")
@@ -179,51 +271,57 @@ def parse_args():
 
 def main():
     args = parse_args()
+    paths = [p for p in args.engine.split(",") if p]
     try:
         if args.nodes_only:
-            for per_position in run_nodes(args.engine, args.depth, args.rounds, False):
-                print(totals(per_position)[0])
+            for path in paths:
+                for per_position in run_nodes(path, args.depth, args.rounds, False):
+                    print(totals(per_position)[0])
             return 0
 
-        print("engine %s" % args.engine)
-        ours = None
-        if "nodes" in args.parts or "compare" in args.parts:
+        print("engine %s" % ", ".join(paths))
+        if "nodes" in args.parts:
             print("%d positions, go depth %d" % (len(BENCH_POSITIONS), args.depth))
-            rounds = run_nodes(args.engine, args.depth, args.rounds, args.verbose)
-            for number, per_position in enumerate(rounds):
-                nodes, seconds, nps = totals(per_position)
-                missing = sum(1 for n, _ in per_position if n is None)
-                print("round %d: total nodes %d  time %.3f s  nps %.0f%s"
-                      % (number + 1, nodes, seconds, nps,
-                         "  (%d searches printed no node count)" % missing if missing else ""))
-            ours = rounds[0]
+            for path in paths:
+                for number, per_position in enumerate(run_nodes(path, args.depth, args.rounds, args.verbose)):
+                    nodes, seconds, rate = totals(per_position)
+                    missing = sum(1 for n, _ in per_position if n is None)
+                    print("%s round %d: total nodes %d  time %.3f s  nps %.0f%s"
+                          % (path, number + 1, nodes, seconds, rate,
+                             "  (%d searches printed no node count)" % missing if missing else ""))
 
         if "compare" in args.parts:
-            _, _, our_nps = totals(ours)
-            # Each reference gets the time the engine took on the same position.
-            times_ms = [max(1, int(math.ceil(s * 1000.0))) for _, s in ours]
+            references = []
             for path in [p for p in args.references.split(",") if p]:
-                if not os.path.exists(path):
+                if os.path.exists(path):
+                    references.append(path)
+                else:
                     print("%s: not installed, skipped" % path)
-                    continue
-                try:
-                    nodes, seconds, nps = totals(run_reference(path, times_ms, args.verbose))
-                except (EngineExited, NoReply) as error:
-                    print("%s: failed (%s), skipped" % (path, error))
-                    continue
-                ratio = our_nps / nps if nps > 0 else float("nan")
-                print("%s (the same time per position): nodes %d  time %.3f s  nps %.0f  engine/%s nps ratio %.2f"
-                      % (os.path.basename(path), nodes, seconds, nps, os.path.basename(path), ratio))
+            print("compare, interleaved: %d positions, go depth %d, the references for the time of %s"
+                  % (len(BENCH_POSITIONS), args.depth, paths[0]))
+            for number in range(args.rounds):
+                if args.rounds > 1:
+                    print("round %d" % (number + 1))
+                report_compare(paths, references,
+                               run_compare(paths, references, args.depth, args.repeats, args.verbose))
+
+        if "depth" in args.parts:
+            depths = run_depth(paths, args.verbose)
+            for path in paths:
+                print("%s depth in %d ms: median %s  (per position %s)"
+                      % (path, DEPTH_MOVETIME_MS, statistics.median(depths[path]),
+                         " ".join(str(d) for d in depths[path])))
 
         if "latency" in args.parts:
-            ready, stop, early = measure_latency(args.engine, args.tries, args.seed)
-            print("isready -> readyok during a search: worst %.1f ms, median %.1f ms (%d tries)"
-                  % (max(ready), statistics.median(ready), len(ready)))
-            if stop:
-                print("stop -> bestmove: worst %.1f ms, median %.1f ms (%d tries)"
-                      % (max(stop), statistics.median(stop), len(stop)))
-            if early:
-                print("note: %d \"go infinite\" searches printed \"bestmove\" before \"stop\"" % early)
+            for path in paths:
+                ready, stop, early = measure_latency(path, args.tries, args.seed)
+                print("%s isready -> readyok during a search: worst %.1f ms, median %.1f ms (%d tries)"
+                      % (path, max(ready), statistics.median(ready), len(ready)))
+                if stop:
+                    print("%s stop -> bestmove: worst %.1f ms, median %.1f ms (%d tries)"
+                          % (path, max(stop), statistics.median(stop), len(stop)))
+                if early:
+                    print("note: %d \"go infinite\" searches printed \"bestmove\" before \"stop\"" % early)
     except (EngineExited, NoReply) as error:
         print("engine fault: %s" % error)
         return 1

@@ -136,7 +136,8 @@ def play_game(spec, oracle):
     rng = random.Random(spec["seed"])
     base_ms, inc_ms = spec["tc"]
     record = {"index": spec["index"], "opponent": spec["opponent_name"], "tc": spec["tc_text"],
-              "faults": [], "opponent_faults": [], "min_left": None, "moves_timed": 0}
+              "faults": [], "opponent_faults": [], "min_left": None, "moves_timed": 0,
+              "max_over": None, "max_move": 0.0}
     ours = (spec["engine"],)
     options = [("Hash", spec["hash"])] if spec["hash"] else []
     players = []
@@ -231,6 +232,10 @@ def play_moves(spec, oracle, players, rng, record, inc_ms):
             record["moves_timed"] += 1
             if record["min_left"] is None or left < record["min_left"]:
                 record["min_left"] = left
+            over = elapsed - hard_limit_ms(player.clock, inc_ms)
+            if record["max_over"] is None or over > record["max_over"]:
+                record["max_over"] = over
+            record["max_move"] = max(record["max_move"], elapsed)
         if left < 0:
             fault(record, player, side, "time", "took %.1f ms with %.1f ms on the clock (its own last time field: %s ms)"
                   % (elapsed, player.clock, last_time_field(lines)), sent)
@@ -245,6 +250,20 @@ def play_moves(spec, oracle, players, rng, record, inc_ms):
         if player.under_test:
             check_lines(record, oracle, player, side, moves, best, words, lines, sent)
         moves.append(best)
+
+
+def hard_limit_ms(clock_ms, inc_ms):
+    """The longest a move may take by the engine's own rule for a clock without moves to go
+    (its hard limit): a sixth of the usable time, down to a third as the increment grows, at
+    least 2 ms and at most the clock less its 30 ms reserve. A move's time over it is its
+    overrun: the time the engine takes to notice its limit and answer."""
+    usable = max(0.0, max(clock_ms * 0.9, clock_ms - 500.0))
+    if usable > 0 and inc_ms < usable / 20:
+        divisor = 6 - int(inc_ms * 60 / usable)
+    else:
+        divisor = 3
+    hard = max(usable / divisor, 2.0)
+    return min(hard, clock_ms - 30.0)
 
 
 def last_time_field(lines):
@@ -411,6 +430,9 @@ def report(args, records, harness_errors, seconds):
         moves = sum(r["moves_timed"] for r in records if r["tc"] == tc)
         if lefts:
             print("smallest time left at %s: %.1f ms (%d moves)" % (tc, min(lefts), moves))
+            overs = [r["max_over"] for r in records if r["tc"] == tc and r["max_over"] is not None]
+            print("largest time over a move's hard limit at %s: %.1f ms; longest move: %.1f ms"
+                  % (tc, max(overs), max(r["max_move"] for r in records if r["tc"] == tc)))
     opponent_faults = [f for r in records for f in r["opponent_faults"]]
     if opponent_faults:
         kinds = {}

@@ -4,14 +4,18 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "position/large_pages.h"
+
 TtEntry* tt = nullptr;
 int32_t tt_entries = 0;
 uint32_t tt_bucket_mask = 0;
 uint32_t tt_generation = 0;
 uint8_t tt_untouched = 0;
 
-// The block as allocated; `tt` is its first 64-byte boundary.
-static void* tt_block = nullptr;
+// Bytes of the block at `tt`, for its release.
+static size_t tt_bytes = 0;
+// Every page of the table is mapped.
+static uint8_t tt_resident = 0;
 
 void set_hash_size(int megabytes) {
     tt_generation = 0;
@@ -21,20 +25,28 @@ void set_hash_size(int megabytes) {
     // 2048 MB is 2^31 bytes: sizes go through size_t.
     size_t bytes = size_t(tt_entries) * sizeof(TtEntry);
 
-    std::free(tt_block);
-    tt = nullptr;
-    // A zeroing allocation: a large block comes as untouched pages that read as zero, so the
-    // table costs nothing until the search writes to it.
-    tt_block = std::calloc(bytes + 64, 1);
-    if (!tt_block) {
+    free_large_pages(tt, tt_bytes);
+    // The block comes as zero pages, mapped by tt_make_resident: the start-up answers "uciok"
+    // without waiting for the table.
+    tt = static_cast<TtEntry*>(alloc_large_pages(bytes));
+    if (!tt) {
         std::printf("Cannot allocate memory for hash: %d Mbytes\n", mb);
         std::fflush(stdout);
         std::exit(1);
     }
-    uintptr_t address = (reinterpret_cast<uintptr_t>(tt_block) + 63) & ~uintptr_t(63);
-    tt = reinterpret_cast<TtEntry*>(address);
+    tt_bytes = bytes;
+    tt_resident = 0;
     tt_bucket_mask = uint32_t(tt_entries) - 4;
     tt_untouched = 1;
+}
+
+void tt_make_resident() {
+    if (tt_resident) return;
+    // A table with entries (a search came first and touched its pages one by one) keeps them,
+    // on the small pages it has; an empty one is mapped on huge pages.
+    if (tt_untouched) map_large_pages(tt, tt_bytes);
+    else fault_in_pages(tt, tt_bytes);
+    tt_resident = 1;
 }
 
 void tt_clear() {

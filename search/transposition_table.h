@@ -44,7 +44,15 @@ extern uint32_t tt_bucket_mask;  // tt_entries - 4
 extern uint32_t tt_generation;   // only its low byte goes into entries
 extern uint8_t tt_untouched;     // nothing has been stored since the zeroing allocation
 
+// Allocates a cleared table of the largest power of two of megabytes not above the value. Its
+// pages are mapped only by tt_make_resident.
 void set_hash_size(int megabytes);
+// Maps every page of the table not mapped yet, so that no search takes a first-touch fault on
+// it (a huge page's costs a move up to tenths of a second). The command loop calls it where an
+// interface gives the engine time, between searches: after "uciok", after a resize, on
+// "ucinewgame" and before "readyok". "position" and "go" do not wait for it: a search that
+// comes before all of these maps its pages as it touches them.
+void tt_make_resident();
 // Fills the whole table with zero bytes and sets tt_generation to 0 (a new game).
 void tt_clear();
 // Cuts every stored depth above 1 down to 1; moves, scores and flags stay.

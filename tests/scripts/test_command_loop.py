@@ -57,6 +57,36 @@ def test_go_answers_and_stays_ready(path):
     assert eng.proc.wait(5) == 0
 
 
+def resident_kb(pid):
+    with open("/proc/%d/status" % pid) as status:
+        for line in status:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    return 0
+
+
+def test_table_is_mapped_before_any_search(path):
+    """The table's pages are mapped between searches, not at their first touch inside one: once
+    "uciok", a resize or "readyok" has been answered, the process holds the whole table."""
+    eng = Engine(path)
+    eng.send("uci\n")
+    eng.read_until("uciok")
+    eng.send("isready\n")
+    assert eng.read_line() == "readyok"
+    assert resident_kb(eng.proc.pid) >= 128 * 1024, resident_kb(eng.proc.pid)
+    eng.send("setoption name Hash value 300\nisready\n")
+    assert eng.read_line(timeout=30) == "readyok"
+    assert resident_kb(eng.proc.pid) >= 256 * 1024, resident_kb(eng.proc.pid)
+    # Without "uci" first: "isready" maps it before its answer.
+    fresh = Engine(path)
+    fresh.send("position startpos\nisready\n")
+    assert fresh.read_line() == "readyok"
+    assert resident_kb(fresh.proc.pid) >= 128 * 1024, resident_kb(fresh.proc.pid)
+    for e in (eng, fresh):
+        e.send("quit\n")
+        assert e.proc.wait(5) == 0
+
+
 def test_unknown_lines_are_silent(path):
     eng = Engine(path)
     eng.send("hello\nucix\n uci\nuci \n")
@@ -70,4 +100,4 @@ def test_unknown_lines_are_silent(path):
 if __name__ == "__main__":
     run([test_identification_and_quit, test_crlf_whole_line_commands_get_no_reply,
          test_end_of_input_exits_zero_promptly, test_junk_is_survived, test_go_answers_and_stays_ready,
-         test_unknown_lines_are_silent])
+         test_table_is_mapped_before_any_search, test_unknown_lines_are_silent])

@@ -1,9 +1,10 @@
 """Searches are deterministic: a fixed list of positions searched with "go depth N" over standard
 input gives the same last lines (depth, score, nodes and line of play; time and speed aside) and
-the same moves in a second process, in the other word size's program, and again after
-"ucinewgame" in the same process. One process runs three passes over the list: a new game before
-each position, then one game through all of them (the table carries over), then the first pass
-again. Prints the node totals."""
+the same moves in a second process, in the other word size's program, in the program of the
+same word size whose bit counts leave the processor's popcount instruction unused
+(portable_popcount_engine), and again after "ucinewgame" in the same process. One process runs
+three passes over the list: a new game before each position, then one game through all of them
+(the table carries over), then the first pass again. Prints the node totals."""
 import os
 import re
 import sys
@@ -82,16 +83,25 @@ def main():
     second = run(path, positions)
     for index, name in enumerate(PASSES):
         compare("two processes (%s)" % name, first[index], second[index], positions)
+    def same_as(program):
+        theirs = run(program, positions)
+        for index, name in enumerate(PASSES):
+            compare("%s and %s (%s)" % (os.path.basename(path), os.path.basename(program), name),
+                    first[index], theirs[index], positions)
+
     other = path[:-2] if path.endswith("32") else path + "32"
     checked = "in a second process and after \"ucinewgame\""
     if os.path.exists(other):
-        theirs = run(other, positions)
-        for index, name in enumerate(PASSES):
-            compare("%s and %s (%s)" % (os.path.basename(path), os.path.basename(other), name),
-                    first[index], theirs[index], positions)
+        same_as(other)
         checked += " and in both word sizes"
     else:
         print("%s not built: no comparison of the word sizes" % other)
+    suffix = "32" if path.endswith("32") else ""
+    portable = os.path.join(os.path.dirname(path), "portable_popcount_engine" + suffix)
+    if not os.path.exists(portable):
+        raise AssertionError("%s not built" % portable)
+    same_as(portable)
+    checked += " and with the portable bit counts"
     print("ok   the same searches %s" % checked)
     return 0
 

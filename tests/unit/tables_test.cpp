@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "position/tables.h"
 
@@ -65,7 +67,20 @@ struct TestRandom {
 // ---------------------------------------------------------------------------------------------
 // Bit helpers
 
-TEST(BitHelpers, PopcountExactOnEdgesAndRandomSets) {
+// The counts on either path: the processor's instruction (where it has one) and the portable
+// computation.
+class BitCountPaths : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override {
+        saved = use_hardware_popcount;
+        if (GetParam() && !saved) GTEST_SKIP() << "the processor has no popcount instruction";
+        use_hardware_popcount = uint8_t(GetParam());
+    }
+    void TearDown() override { use_hardware_popcount = saved; }
+    uint8_t saved = 0;
+};
+
+TEST_P(BitCountPaths, PopcountExactOnEdgesAndRandomSets) {
     EXPECT_EQ(popcount(0), 0);
     EXPECT_EQ(popcount(~Bitboard(0)), 64);
     EXPECT_EQ(popcount(0xffffffffull), 32);
@@ -80,7 +95,7 @@ TEST(BitHelpers, PopcountExactOnEdgesAndRandomSets) {
 
 // Above 15 bits popcount15 gives the value of its own computation: the nibble counts of both
 // halves summed per nibble, folded by a 32-bit multiply whose carry out of bit 31 is lost.
-TEST(BitHelpers, Popcount15ExactUpTo15AndDefinedAbove) {
+TEST_P(BitCountPaths, Popcount15ExactUpTo15AndDefinedAbove) {
     TestRandom rng;
     for (int i = 0; i < 20000; i++) {
         Bitboard b = rng.next();
@@ -101,6 +116,39 @@ TEST(BitHelpers, Popcount15ExactUpTo15AndDefinedAbove) {
     EXPECT_EQ(popcount15(0xffff), 1);
     EXPECT_EQ(popcount15(0xffull | 0xffull << 32), 1);
     EXPECT_EQ(popcount15(0xffull << 24 | 0xffull << 32), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(BitHelpers, BitCountPaths, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param ? "Hardware" : "Portable");
+                         });
+
+// The two paths agree bit for bit, popcount15's wrap above 15 included: every set of up to 64
+// bits built up one bit at a time in random orders, the edges and random sets of every density.
+TEST(BitHelpers, HardwareAndPortableCountsAgreeOnEveryInput) {
+    if (!use_hardware_popcount) GTEST_SKIP() << "the processor has no popcount instruction";
+    auto check = [](Bitboard b) {
+        ASSERT_EQ(popcount_hardware(b), popcount_software(b)) << std::hex << b;
+        ASSERT_EQ(popcount(b), popcount_software(b)) << std::hex << b;
+        ASSERT_EQ(popcount15(b), popcount15_software(b)) << std::hex << b;
+    };
+    for (Bitboard b : {Bitboard(0), ~Bitboard(0), Bitboard(0xffffffff), ~Bitboard(0xffffffff),
+                       Bitboard(0xffff), Bitboard(0xffff) << 24, Bitboard(0xff) | Bitboard(0xff) << 32,
+                       Bitboard(0x7fff), Bitboard(1) << 31, Bitboard(1) << 32, Bitboard(1) << 63})
+        check(b);
+    TestRandom rng;
+    for (int order = 0; order < 2000; order++) {
+        int squares[64];
+        for (int i = 0; i < 64; i++) squares[i] = i;
+        for (int i = 63; i > 0; i--) std::swap(squares[i], squares[rng.next() % uint64_t(i + 1)]);
+        Bitboard b = 0;
+        for (int s : squares) check(b |= Bitboard(1) << s);
+    }
+    for (int i = 0; i < 100000; i++) {
+        Bitboard b = rng.next();
+        for (int k = int(rng.next() % 4); k > 0; k--) b = (i & 1) ? b & rng.next() : b | rng.next();
+        check(b);
+    }
 }
 
 TEST(BitHelpers, LsbAndMsb) {

@@ -1,0 +1,48 @@
+#include "position/large_pages.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+
+// Whole huge pages, so that the block and the slack around it split on page boundaries.
+static size_t rounded(size_t bytes) { return (bytes + LARGE_PAGE_BYTES - 1) & ~(LARGE_PAGE_BYTES - 1); }
+
+void* alloc_large_pages(size_t bytes) {
+    // Past the largest object size no pointer difference inside the block would be defined.
+    if (bytes == 0 || bytes > size_t(PTRDIFF_MAX) - LARGE_PAGE_BYTES) return nullptr;
+    const size_t size = rounded(bytes);
+    constexpr int PROT = PROT_READ | PROT_WRITE, FLAGS = MAP_PRIVATE | MAP_ANONYMOUS;
+    // One huge page more than needed, then the slack on either side of the boundary goes back.
+    void* raw = mmap(nullptr, size + LARGE_PAGE_BYTES, PROT, FLAGS, -1, 0);
+    if (raw == MAP_FAILED) {
+        // No room for the slack: the block on whatever boundary the system gives.
+        raw = mmap(nullptr, size, PROT, FLAGS, -1, 0);
+        return raw == MAP_FAILED ? nullptr : raw;
+    }
+    const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+    const uintptr_t block = (start + LARGE_PAGE_BYTES - 1) & ~uintptr_t(LARGE_PAGE_BYTES - 1);
+    if (block > start) munmap(raw, block - start);
+    const uintptr_t tail = start + LARGE_PAGE_BYTES - block;
+    if (tail) munmap(reinterpret_cast<void*>(block + size), tail);
+    return reinterpret_cast<void*>(block);
+}
+
+void free_large_pages(void* block, size_t bytes) {
+    if (block) munmap(block, rounded(bytes));
+}
+
+void map_large_pages(void* block, size_t bytes) {
+    const size_t size = rounded(bytes);
+    madvise(block, size, MADV_DONTNEED); // all zero: nothing is lost
+#ifdef MADV_HUGEPAGE
+    madvise(block, size, MADV_HUGEPAGE); // a hint: small pages work the same
+#endif
+    fault_in_pages(block, size);
+}
+
+void fault_in_pages(void* block, size_t bytes) {
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    volatile unsigned char* bytes_of = static_cast<volatile unsigned char*>(block);
+    for (size_t i = 0; i < bytes; i += page) bytes_of[i] = 0;
+}
