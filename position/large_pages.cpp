@@ -3,7 +3,11 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
+
+// How long mapping a block may spend on gathering huge pages.
+constexpr std::chrono::milliseconds HUGE_PAGE_BUDGET(400);
 
 // Whole huge pages, so that the block and the slack around it split on page boundaries.
 static size_t rounded(size_t bytes) { return (bytes + LARGE_PAGE_BYTES - 1) & ~(LARGE_PAGE_BYTES - 1); }
@@ -37,6 +41,18 @@ void map_large_pages(void* block, size_t bytes) {
     madvise(block, size, MADV_DONTNEED); // all zero: nothing is lost
 #ifdef MADV_HUGEPAGE
     madvise(block, size, MADV_HUGEPAGE); // a hint: small pages work the same
+    // Where memory is fragmented the system gathers each free 2 MB page first, which took
+    // seconds for a 2 GB table: past a budget the rest of the block goes on small pages, which
+    // map quickly.
+    unsigned char* const start = static_cast<unsigned char*>(block);
+    const auto began = std::chrono::steady_clock::now();
+    for (size_t done = 0; done < size; done += LARGE_PAGE_BYTES) {
+        if (std::chrono::steady_clock::now() - began > HUGE_PAGE_BUDGET) {
+            madvise(start + done, size - done, MADV_NOHUGEPAGE);
+            break;
+        }
+        fault_in_pages(start + done, LARGE_PAGE_BYTES);
+    }
 #endif
     fault_in_pages(block, size);
 }
