@@ -39,14 +39,15 @@ void free_large_pages(void* block, size_t bytes) {
 void map_large_pages(void* block, size_t bytes) {
     const size_t size = rounded(bytes);
     madvise(block, size, MADV_DONTNEED); // all zero: nothing is lost
+    unsigned char* const start = static_cast<unsigned char*>(block);
+    size_t done = 0; // bytes mapped so far
 #ifdef MADV_HUGEPAGE
     madvise(block, size, MADV_HUGEPAGE); // a hint: small pages work the same
     // Where memory is fragmented the system gathers each free 2 MB page first, which took
     // seconds for a 2 GB table: past a budget the rest of the block goes on small pages, which
     // map quickly.
-    unsigned char* const start = static_cast<unsigned char*>(block);
     const auto began = std::chrono::steady_clock::now();
-    for (size_t done = 0; done < size; done += LARGE_PAGE_BYTES) {
+    for (; done < size; done += LARGE_PAGE_BYTES) {
         if (std::chrono::steady_clock::now() - began > HUGE_PAGE_BUDGET) {
             madvise(start + done, size - done, MADV_NOHUGEPAGE);
             break;
@@ -54,7 +55,7 @@ void map_large_pages(void* block, size_t bytes) {
         fault_in_pages(start + done, LARGE_PAGE_BYTES);
     }
 #endif
-    fault_in_pages(block, size);
+    fault_in_pages(start + done, size - done);
 }
 
 void fault_in_pages(void* block, size_t bytes) {
