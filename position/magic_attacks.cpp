@@ -80,6 +80,10 @@ int32_t rook_offset[64];
 int32_t bishop_offset[64];
 Bitboard rook_attacks[ROOK_ATTACK_ENTRIES];
 Bitboard bishop_attacks[BISHOP_ATTACK_ENTRIES];
+Bitboard rook_attacks_extracted[ROOK_ATTACK_ENTRIES];
+Bitboard bishop_attacks_extracted[BISHOP_ATTACK_ENTRIES];
+uint8_t rook_mask_low_bits[64];
+uint8_t bishop_mask_low_bits[64];
 
 // Constant-initialised so that lookups work even before main's first step sets them again.
 const MagicMultiplier* rook_magic_ptr = rook_magic;
@@ -171,8 +175,31 @@ void build_magic_table(const MagicMultiplier* multipliers, Bitboard* attacks, in
     }
 }
 
+// pext gathers a subset of the mask into its rank among the mask's subsets in numeric order,
+// the order in which the subsets come round from the empty set: the k-th one goes to offset + k,
+// copied from the finished multiplier table.
+void build_extracted_table(Bitboard* extracted, const Bitboard* attacks, int (*attack_index)(int, Bitboard),
+                           const int32_t* offsets, const Bitboard* masks, uint8_t* low_bits) {
+    for (int s = 0; s < 64; s++) {
+        const Bitboard mask = masks[s];
+        low_bits[s] = uint8_t(popcount_software(mask & 0xffffffffu));
+        Bitboard subset = 0;
+        int k = 0;
+        do {
+            extracted[offsets[s] + k++] = attacks[attack_index(s, subset)];
+            subset = (subset - mask) & mask;
+        } while (subset);
+    }
+}
+
 void init_magic_attacks() {
     build_magic_table(rook_magic_ptr, rook_attacks, rook_offset, rook_mask, rook_shift, rook_directions);
     build_magic_table(bishop_magic_ptr, bishop_attacks, bishop_offset, bishop_mask, bishop_shift,
                       bishop_directions);
+    if (processor_bit_extract) {
+        build_extracted_table(rook_attacks_extracted, rook_attacks, rook_attack_index, rook_offset,
+                              rook_mask, rook_mask_low_bits);
+        build_extracted_table(bishop_attacks_extracted, bishop_attacks, bishop_attack_index, bishop_offset,
+                              bishop_mask, bishop_mask_low_bits);
+    }
 }

@@ -1,8 +1,8 @@
 """Searches are deterministic: a fixed list of positions searched with "go depth N" over standard
 input gives the same last lines (depth, score, nodes and line of play; time and speed aside) and
 the same moves in a second process, in the other word size's program, in the program of the
-same word size whose bit counts leave the processor's popcount instruction unused
-(portable_popcount_engine), and again after "ucinewgame" in the same process. One process runs
+same word size that leaves the processor's popcount and pext instructions unused
+(portable_engine), and again after "ucinewgame" in the same process. One process runs
 three passes over the list: a new game before each position, then one game through all of them
 (the table carries over), then the first pass again. Prints the node totals."""
 import os
@@ -97,11 +97,11 @@ def main():
     else:
         print("%s not built: no comparison of the word sizes" % other)
     suffix = "32" if path.endswith("32") else ""
-    portable = os.path.join(os.path.dirname(path), "portable_popcount_engine" + suffix)
+    portable = os.path.join(os.path.dirname(path), "portable_engine" + suffix)
     if not os.path.exists(portable):
         raise AssertionError("%s not built" % portable)
     same_as(portable)
-    checked += " and with the portable bit counts"
+    checked += " and without the optional instructions"
     print("ok   the same searches %s" % checked)
     return 0
 

@@ -531,34 +531,47 @@ TEST_F(Tables, MagicMasksShiftsAndOffsets) {
     EXPECT_EQ(rook_magic[SQ_H8].hi, 0x5ac08a47u);
 }
 
-// Every subset of every mask: the lookup equals the ray walk, and squares outside the mask never
-// change the index. Every written slot is non-empty, so the non-zero count is the used count.
+// Every subset of every mask, on the multiplier path and (where the processor has pext) the
+// extracted-index path: the lookup equals the ray walk, and squares outside the mask never
+// change the index. Every written slot of the multiplier tables is non-empty, so the non-zero
+// count is the used count; the extracted tables use every slot.
 TEST_F(Tables, MagicLookupsMatchRayWalkExhaustively) {
-    TestRandom rng;
-    for (int rook = 0; rook < 2; rook++) {
-        for (int s = 0; s < 64; s++) {
-            Bitboard mask = rook ? rook_mask[s] : bishop_mask[s];
-            Bitboard subset = 0;
-            do {
-                Bitboard outside = rng.next() & ~mask;
-                if (rook) {
-                    ASSERT_EQ(rook_attacks_from(s, subset), walk(s, subset, true)) << s << std::hex << " " << subset;
-                    ASSERT_EQ(rook_attack_index(s, subset | outside), rook_attack_index(s, subset));
-                    ASSERT_EQ(slider_attacks(s, subset, rook_directions), walk(s, subset, true));
-                } else {
-                    ASSERT_EQ(bishop_attacks_from(s, subset), walk(s, subset, false)) << s << std::hex << " " << subset;
-                    ASSERT_EQ(bishop_attack_index(s, subset | outside), bishop_attack_index(s, subset));
-                    ASSERT_EQ(slider_attacks(s, subset, bishop_directions), walk(s, subset, false));
-                }
-                subset = (subset - mask) & mask;
-            } while (subset);
+    const uint8_t saved = use_bit_extract;
+    for (int extract = 0; extract <= processor_bit_extract; extract++) {
+        use_bit_extract = uint8_t(extract);
+        TestRandom rng;
+        for (int rook = 0; rook < 2; rook++) {
+            for (int s = 0; s < 64; s++) {
+                Bitboard mask = rook ? rook_mask[s] : bishop_mask[s];
+                Bitboard subset = 0;
+                do {
+                    Bitboard outside = rng.next() & ~mask;
+                    if (rook) {
+                        ASSERT_EQ(rook_attacks_from(s, subset | outside), walk(s, subset | outside, true))
+                            << s << std::hex << " " << subset << " " << extract;
+                        ASSERT_EQ(rook_attack_index(s, subset | outside), rook_attack_index(s, subset));
+                        ASSERT_EQ(slider_attacks(s, subset, rook_directions), walk(s, subset, true));
+                    } else {
+                        ASSERT_EQ(bishop_attacks_from(s, subset | outside), walk(s, subset | outside, false))
+                            << s << std::hex << " " << subset << " " << extract;
+                        ASSERT_EQ(bishop_attack_index(s, subset | outside), bishop_attack_index(s, subset));
+                        ASSERT_EQ(slider_attacks(s, subset, bishop_directions), walk(s, subset, false));
+                    }
+                    subset = (subset - mask) & mask;
+                } while (subset);
+            }
         }
     }
+    use_bit_extract = saved;
     int rook_used = 0, bishop_used = 0;
     for (Bitboard a : rook_attacks) rook_used += a != 0;
     for (Bitboard a : bishop_attacks) bishop_used += a != 0;
     EXPECT_EQ(rook_used, 101760);
     EXPECT_EQ(bishop_used, 5078);
+    if (processor_bit_extract) {
+        for (Bitboard a : rook_attacks_extracted) ASSERT_NE(a, 0u);
+        for (Bitboard a : bishop_attacks_extracted) ASSERT_NE(a, 0u);
+    }
 }
 
 TEST_F(Tables, MagicListedCases) {
