@@ -12,7 +12,7 @@ uint8_t use_hardware_popcount = processor_has_popcount();
 
 // BMI2 (leaf 7, ebx bit 8), except on AMD families before 0x19, where pext is microcoded.
 static uint8_t processor_has_fast_bit_extract() {
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(__x86_64__)
     unsigned a, b, c, d;
     if (!__get_cpuid_count(7, 0, &a, &b, &c, &d) || !(b & bit_BMI2)) return 0;
     unsigned vendor[3];

@@ -76,26 +76,22 @@ constexpr bool WHOLE_BOARD_SCAN = sizeof(void*) == 8;
 // 1 when the slider lookups gather the occupancy with the processor's pext instruction: set at
 // start-up where the processor has it and runs it fast (not on AMD's first two Zen generations,
 // which take tens to hundreds of cycles for it). The lookups give the same attack sets either
-// way; a test program clears it to run the engine on the multiplier path.
+// way; a test program clears it to run the engine on the multiplier path. Only the 64-bit
+// program has this path: split into two 32-bit halves, the extraction costs as much as the
+// multipliers.
+constexpr bool BIT_EXTRACT_BUILT = sizeof(void*) == 8;
 extern uint8_t use_bit_extract;
 extern uint8_t processor_bit_extract;  // what the processor offers; use_bit_extract starts as this
 
-// The bits of b under mask, packed into the low bits of the result in square order. The 32-bit
-// program extracts each half and puts the high half's bits above the low_bits it got from the
-// low half; the 64-bit program ignores low_bits. Only for use_bit_extract.
-inline uint32_t bit_extract_hardware(Bitboard b, Bitboard mask, int low_bits) {
+// The bits of b under mask, packed into the low bits of the result in square order. Only for
+// use_bit_extract.
+inline uint32_t bit_extract_hardware(Bitboard b, Bitboard mask) {
 #if defined(__x86_64__)
-    (void)low_bits;
     uint64_t n;
     __asm__("pextq %2, %1, %0" : "=r"(n) : "r"(b), "rm"(mask));
     return uint32_t(n);
-#elif defined(__i386__)
-    uint32_t lo, hi;
-    __asm__("pextl %2, %1, %0" : "=r"(lo) : "r"(uint32_t(b)), "rm"(uint32_t(mask)));
-    __asm__("pextl %2, %1, %0" : "=r"(hi) : "r"(uint32_t(b >> 32)), "rm"(uint32_t(mask >> 32)));
-    return lo | hi << low_bits;
 #else
-    (void)b, (void)mask, (void)low_bits;
+    (void)b, (void)mask;
     return 0;
 #endif
 }

@@ -82,8 +82,6 @@ Bitboard rook_attacks[ROOK_ATTACK_ENTRIES];
 Bitboard bishop_attacks[BISHOP_ATTACK_ENTRIES];
 Bitboard rook_attacks_extracted[ROOK_ATTACK_ENTRIES];
 Bitboard bishop_attacks_extracted[BISHOP_ATTACK_ENTRIES];
-uint8_t rook_mask_low_bits[64];
-uint8_t bishop_mask_low_bits[64];
 
 // Constant-initialised so that lookups work even before main's first step sets them again.
 const MagicMultiplier* rook_magic_ptr = rook_magic;
@@ -179,10 +177,9 @@ void build_magic_table(const MagicMultiplier* multipliers, Bitboard* attacks, in
 // the order in which the subsets come round from the empty set: the k-th one goes to offset + k,
 // copied from the finished multiplier table.
 void build_extracted_table(Bitboard* extracted, const Bitboard* attacks, int (*attack_index)(int, Bitboard),
-                           const int32_t* offsets, const Bitboard* masks, uint8_t* low_bits) {
+                           const int32_t* offsets, const Bitboard* masks) {
     for (int s = 0; s < 64; s++) {
         const Bitboard mask = masks[s];
-        low_bits[s] = uint8_t(popcount_software(mask & 0xffffffffu));
         Bitboard subset = 0;
         int k = 0;
         do {
@@ -198,8 +195,8 @@ void init_magic_attacks() {
                       bishop_directions);
     if (processor_bit_extract) {
         build_extracted_table(rook_attacks_extracted, rook_attacks, rook_attack_index, rook_offset,
-                              rook_mask, rook_mask_low_bits);
+                              rook_mask);
         build_extracted_table(bishop_attacks_extracted, bishop_attacks, bishop_attack_index, bishop_offset,
-                              bishop_mask, bishop_mask_low_bits);
+                              bishop_mask);
     }
 }

@@ -119,12 +119,9 @@ extern int32_t bishop_offset[64];
 extern Bitboard rook_attacks[ROOK_ATTACK_ENTRIES];
 extern Bitboard bishop_attacks[BISHOP_ATTACK_ENTRIES];
 // The same attack sets at offset + the occupancy's mask bits gathered by pext, for
-// use_bit_extract; the number of mask bits in the low half of the board, for the 32-bit pext.
-// Built only where the processor has the instruction.
+// use_bit_extract. Built only where the processor has the instruction.
 extern Bitboard rook_attacks_extracted[ROOK_ATTACK_ENTRIES];
 extern Bitboard bishop_attacks_extracted[BISHOP_ATTACK_ENTRIES];
-extern uint8_t rook_mask_low_bits[64];
-extern uint8_t bishop_mask_low_bits[64];
 // main points these at rook_magic and bishop_magic first thing; every lookup reads through them.
 extern const MagicMultiplier* rook_magic_ptr;
 extern const MagicMultiplier* bishop_magic_ptr;
@@ -138,7 +135,7 @@ void build_magic_table(const MagicMultiplier* multipliers, Bitboard* attacks, in
                        Bitboard* masks, const uint8_t* shifts, const int (*directions)[2]);
 // The extracted-index table of one slider kind, from its finished multiplier table.
 void build_extracted_table(Bitboard* extracted, const Bitboard* attacks, int (*attack_index)(int, Bitboard),
-                           const int32_t* offsets, const Bitboard* masks, uint8_t* low_bits);
+                           const int32_t* offsets, const Bitboard* masks);
 // The attack set walked ray by ray; the first blocker of each ray is included.
 Bitboard slider_attacks(int s, Bitboard occupied, const int (*directions)[2]);
 
@@ -156,15 +153,13 @@ inline int bishop_attack_index(int square, Bitboard occupied) {
 
 // Attack sets of a slider on `square` under the occupancy `occupied` (blockers included).
 inline Bitboard rook_attacks_from(int square, Bitboard occupied) {
-    if (__builtin_expect(use_bit_extract, 1))
-        return rook_attacks_extracted[rook_offset[square] +
-                                      int(bit_extract_hardware(occupied, rook_mask[square], rook_mask_low_bits[square]))];
+    if (BIT_EXTRACT_BUILT && __builtin_expect(use_bit_extract, 1))
+        return rook_attacks_extracted[rook_offset[square] + int(bit_extract_hardware(occupied, rook_mask[square]))];
     return rook_attacks[rook_attack_index(square, occupied)];
 }
 inline Bitboard bishop_attacks_from(int square, Bitboard occupied) {
-    if (__builtin_expect(use_bit_extract, 1))
-        return bishop_attacks_extracted[bishop_offset[square] +
-                                        int(bit_extract_hardware(occupied, bishop_mask[square], bishop_mask_low_bits[square]))];
+    if (BIT_EXTRACT_BUILT && __builtin_expect(use_bit_extract, 1))
+        return bishop_attacks_extracted[bishop_offset[square] + int(bit_extract_hardware(occupied, bishop_mask[square]))];
     return bishop_attacks[bishop_attack_index(square, occupied)];
 }
 inline Bitboard queen_attacks_from(int square, Bitboard occupied) {
