@@ -46,13 +46,14 @@ template <Color C> inline int take_least_valuable(Exchange& x) {
     return 0;
 }
 
-template <Color Us> int see_ok_body(uint32_t move) {
+// The test past its first step, out of line so that the common unattacked case saves no
+// registers.
+template <Color Us> [[gnu::noinline]] int see_exchange(uint32_t move) {
     using S = Side<Us>;
     constexpr Color Them = ~Us;
     const int f = move_from(move), t = move_to(move);
     PlyRecord* r = current_record;
 
-    if (!((square_bit[f] | square_bit[t]) & attacks_of<Them>(r))) return 1;
     int s = see_value[board[t]] - see_value[board[f]];
 
     // Defenders pinned to their king sit out, unless the mover is the pinner or the
@@ -108,6 +109,12 @@ template <Color Us> int see_ok_body(uint32_t move) {
         }
         if (!(x.attackers & bitboards[S::THEIR_PIECES])) return 1;
     }
+}
+
+template <Color Us> inline int see_ok_body(uint32_t move) {
+    const int f = move_from(move), t = move_to(move);
+    if (!((square_bit[f] | square_bit[t]) & attacks_of<~Us>(current_record))) return 1;
+    return see_exchange<Us>(move);
 }
 
 }  // namespace

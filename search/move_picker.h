@@ -112,6 +112,17 @@ inline void sort_descending(MoveEntry* begin, MoveEntry* end) {
     }
 }
 
+// The next sorted quiet move that is not the hash move or a killer; 0 at the end of the list.
+inline MoveEntry next_quiet(MovePicker* p) {
+    for (MoveEntry e; (e = *p->cursor);) {
+        p->cursor++;
+        const Move m = entry_move(e);
+        if (m == p->hash_move || m == p->killer1 || m == p->killer2) continue;
+        return e;
+    }
+    return 0;
+}
+
 // A capture worth playing before the quiet moves: safe by its key, uncovering a check on the
 // enemy king, or passing the exchange test.
 template <Color Us> inline bool good_capture(MoveEntry e) {
@@ -133,8 +144,9 @@ template <Color Us> inline bool killer_playable(uint32_t killer, uint32_t hash_m
 
 } // namespace picker_detail
 
-// The picker body, written once for both colours.
-template <Color Us> inline uint32_t next_move(MovePicker* p) {
+// The picker body, written once for both colours; out of line, with next_move below serving
+// the walks of ready lists without it.
+template <Color Us> [[gnu::noinline]] uint32_t next_move_staged(MovePicker* p) {
     using namespace picker_detail;
     constexpr int THEIR_PIECES = Side<Us>::THEIR_PIECES;
     MoveEntry e;
@@ -174,12 +186,7 @@ template <Color Us> inline uint32_t next_move(MovePicker* p) {
     }
         [[fallthrough]];
     case PICK_QUIETS:
-        while ((e = *p->cursor)) {
-            p->cursor++;
-            const Move m = entry_move(e);
-            if (m == p->hash_move || m == p->killer1 || m == p->killer2) continue;
-            return e;
-        }
+        if ((e = next_quiet(p))) return e;
         p->stage = PICK_BAD_CAPTURES;
         *p->bad_end = 0;
         p->cursor = p->bad_captures;
@@ -246,4 +253,22 @@ template <Color Us> inline uint32_t next_move(MovePicker* p) {
     default:
         return 0;
     }
+}
+
+// Most calls only step through a list that is already in place (sorted quiet moves, held-back
+// captures, checks, the node's own list): those need no registers saved and no stage change.
+template <Color Us> inline uint32_t next_move(MovePicker* p) {
+    switch (p->stage) {
+    case PICK_QUIETS:
+        if (MoveEntry e = picker_detail::next_quiet(p)) return e;
+        break;  // the staged body moves on to the held-back captures
+    case PICK_BAD_CAPTURES:
+    case PICK_Q_CHECKS:
+    case PICK_LIST:
+    case PICK_LOW_GAIN_QUIETS:
+        return *p->cursor++;
+    default:
+        break;
+    }
+    return next_move_staged<Us>(p);
 }
