@@ -3,10 +3,13 @@
 
 #include "evaluation/packed_score.h"
 #include "position/bit_helpers.h"
+#include "position/large_pages.h"
 #include "position/position.h"
 #include "position/tables.h"
 
-MaterialEntry material_table[MATERIAL_TABLE_SIZE];
+// On a huge-page boundary: the linker then starts the zero-initialised globals on one too, so
+// that huge pages can hold this table and the other hot ones around it.
+alignas(LARGE_PAGE_BYTES) MaterialEntry material_table[MATERIAL_TABLE_SIZE];
 
 namespace {
 

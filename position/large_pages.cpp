@@ -63,3 +63,16 @@ void fault_in_pages(void* block, size_t bytes) {
     volatile unsigned char* bytes_of = static_cast<volatile unsigned char*>(block);
     for (size_t i = 0; i < bytes; i += page) bytes_of[i] = 0;
 }
+
+// Bounds of the zero-initialised globals, from the linker.
+extern "C" char __bss_start[], _end[];
+
+void advise_large_pages_for_globals() {
+#ifdef MADV_HUGEPAGE
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t start = (reinterpret_cast<uintptr_t>(__bss_start) + LARGE_PAGE_BYTES - 1) &
+                            ~uintptr_t(LARGE_PAGE_BYTES - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(_end) + page - 1) & ~(page - 1);
+    if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+#endif
+}

@@ -21,3 +21,6 @@ void free_large_pages(void* block, size_t bytes);
 void map_large_pages(void* block, size_t bytes);
 // Maps every page of the block not mapped yet, in the size it has, keeping the contents.
 void fault_in_pages(void* block, size_t bytes);
+// Asks for huge pages under the program's zero-initialised globals (the hot tables among them),
+// wherever a whole 2 MB page lies inside them. Only has an effect before they are first written.
+void advise_large_pages_for_globals();
