@@ -137,8 +137,9 @@ template <Color Us> void score_bishops(PieceContext& c, PlyRecord* r) {
         const Bitboard att = bishop_attacks_from(s, c.occupied);
         attacks_of<Us>(r) |= att;
 
-        // King attack, seen through the own queens
-        const Bitboard xray = bishop_attacks_from(s, c.occupied & ~bitboards[Sd::QUEEN]);
+        // King attack, seen through the own queens: the same set unless the bishop sees one.
+        const Bitboard own_queens = bitboards[Sd::QUEEN];
+        const Bitboard xray = (att & own_queens) ? bishop_attacks_from(s, c.occupied & ~own_queens) : att;
         if (xray & enemy_zone) {
             c.attack_count[Us]++;
             c.attack_weight[Us] += 15;
@@ -190,25 +191,29 @@ template <Color Us> void score_bishops(PieceContext& c, PlyRecord* r) {
         }
         // Shut in behind a pawn chain on either wing; a third pawn on the diagonal out of the
         // corner closes the last exit.
-        auto at = [](int sq) { return square_bit[Sd::rel(sq)]; };
-        const Bitboard queenside = at(SQ_A1) | at(SQ_C1) | at(SQ_B2) | at(SQ_A3);
-        const Bitboard kingside = at(SQ_F1) | at(SQ_H1) | at(SQ_G2) | at(SQ_H3);
-        const bool on_queenside = (queenside & square_bit[s]) != 0;
-        const Bitboard trap_squares = on_queenside ? queenside : kingside;
-        const Bitboard chain = on_queenside ? at(SQ_C3) | at(SQ_B4) : at(SQ_F3) | at(SQ_G4);
-        const Bitboard third = on_queenside ? at(SQ_D2) | at(SQ_E3) : at(SQ_E2) | at(SQ_D3);
-        if ((trap_squares & square_bit[s]) && (pawns & chain) == chain) {
-            score<Us>(c, (pawns & third) ? S(-160, -160) : S(-80, -80));
-            continue;
+        constexpr auto at = [](int sq) { return Bitboard(1) << Sd::rel(sq); };
+        constexpr Bitboard queenside = at(SQ_A1) | at(SQ_C1) | at(SQ_B2) | at(SQ_A3);
+        constexpr Bitboard kingside = at(SQ_F1) | at(SQ_H1) | at(SQ_G2) | at(SQ_H3);
+        if ((queenside | kingside) & square_bit[s]) {
+            const bool on_queenside = (queenside & square_bit[s]) != 0;
+            const Bitboard chain = on_queenside ? at(SQ_C3) | at(SQ_B4) : at(SQ_F3) | at(SQ_G4);
+            const Bitboard third = on_queenside ? at(SQ_D2) | at(SQ_E3) : at(SQ_E2) | at(SQ_D3);
+            if ((pawns & chain) == chain) {
+                score<Us>(c, (pawns & third) ? S(-160, -160) : S(-80, -80));
+                continue;
+            }
         }
 
-        // Mobility left by the pawns alone
-        const Bitboard free_squares =
-            bishop_attacks_from(s, pawns) & ~bitboards[Sd::PAWN] & ~their_pawn_attacks;
-        if (free_squares == 0)
-            score<Us>(c, S(-60, -80));
-        else if (!several(free_squares))
-            score<Us>(c, S(-20, -30));
+        // Mobility left by the pawns alone. Fewer blockers only widen the attack set, so two
+        // free squares in the real one already rule the terms out.
+        const Bitboard blocked = bitboards[Sd::PAWN] | their_pawn_attacks;
+        if (!several(att & ~blocked)) {
+            const Bitboard free_squares = bishop_attacks_from(s, pawns) & ~blocked;
+            if (free_squares == 0)
+                score<Us>(c, S(-60, -80));
+            else if (!several(free_squares))
+                score<Us>(c, S(-20, -30));
+        }
     }
 }
 
@@ -279,8 +284,9 @@ template <Color Us> void score_rooks(PieceContext& c, PlyRecord* r) {
         const Bitboard att = rook_attacks_from(s, c.occupied);
         attacks_of<Us>(r) |= att;
 
-        // King attack, seen through the own rooks and queens
-        const Bitboard xray = rook_attacks_from(s, c.occupied & ~own_heavy);
+        // King attack, seen through the own rooks and queens: the same set unless the rook
+        // sees one.
+        const Bitboard xray = (att & own_heavy) ? rook_attacks_from(s, c.occupied & ~own_heavy) : att;
         if (xray & enemy_zone) {
             c.attack_count[Us]++;
             c.attack_weight[Us] += 25;
