@@ -70,25 +70,35 @@ bool material_counts_fit() {
            popcount(bitboards[BLACK_BISHOP] & DARK_SQUARES) <= 1;
 }
 
+// The overflow rule, kept out of line: it is rare and needs many registers. Returns true with
+// the substitute in m while the counts still overflow the index; otherwise clears the bit.
+[[gnu::noinline, gnu::cold]] bool read_overflowed_material(PlyRecord* r, MaterialInfo& m) {
+    if (!material_counts_fit()) {
+        int flags = 0;
+        if (bitboards[WHITE_KNIGHT] | bitboards[WHITE_BISHOP] | bitboards[WHITE_ROOK] |
+            bitboards[WHITE_QUEEN])
+            flags |= MAT_WHITE_MAY_NULL;
+        if (bitboards[BLACK_KNIGHT] | bitboards[BLACK_BISHOP] | bitboards[BLACK_ROOK] |
+            bitboards[BLACK_QUEEN])
+            flags |= MAT_BLACK_MAY_NULL;
+        r->material_flags = uint8_t(flags);
+        r->phase = uint8_t(std::min<int>(r->phase, PHASE_MAX));
+        m = {material_balance(), SCALE_NEUTRAL, flags, 0};
+        return true;
+    }
+    // The extra pieces are gone again: the index is exact once more.
+    r->material_signature &= ~MATERIAL_OVERFLOW;
+    return false;
+}
+
 // Step 1: the material entry. The overflow bit is tested before the table is read, since an
 // overflowed index may point past its end.
-MaterialInfo read_material(PlyRecord* r) {
+inline MaterialInfo read_material(PlyRecord* r) {
     r->phase = uint8_t(r->material_signature & 0xff);
-    if (r->material_signature & MATERIAL_OVERFLOW) {
-        if (!material_counts_fit()) {
-            int flags = 0;
-            if (bitboards[WHITE_KNIGHT] | bitboards[WHITE_BISHOP] | bitboards[WHITE_ROOK] |
-                bitboards[WHITE_QUEEN])
-                flags |= MAT_WHITE_MAY_NULL;
-            if (bitboards[BLACK_KNIGHT] | bitboards[BLACK_BISHOP] | bitboards[BLACK_ROOK] |
-                bitboards[BLACK_QUEEN])
-                flags |= MAT_BLACK_MAY_NULL;
-            r->material_flags = uint8_t(flags);
-            r->phase = uint8_t(std::min<int>(r->phase, PHASE_MAX));
-            return {material_balance(), SCALE_NEUTRAL, flags, 0};
-        }
-        // The extra pieces are gone again: the index is exact once more.
-        r->material_signature &= ~MATERIAL_OVERFLOW;
+    if (__builtin_expect((r->material_signature & MATERIAL_OVERFLOW) != 0, 0)) {
+        MaterialInfo m;
+        if (read_overflowed_material(r, m))
+            return m;
     }
     const MaterialEntry& e = material_table[material_index(r->material_signature)];
     r->material_flags = e.flags;
