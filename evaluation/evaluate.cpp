@@ -228,9 +228,7 @@ template <Color Us> void evaluate_side(int alpha, int beta, int lazy_margin, Mov
 
         // 7. Full evaluation
         refresh_pawn_entry(pawn, r);
-        EvalTerms terms{};
-        terms.acc = packed_add(pawn->score, r->psq_score);
-        terms.pawn = pawn;
+        EvalTerms terms(packed_add(pawn->score, r->psq_score), pawn);
         if (!eval_piece_terms(terms))
             return; // the move was illegal: nothing more is computed or stored
         const int mate = eval_king_safety(terms);
