@@ -111,7 +111,7 @@ void refresh_pawn_entry(PawnEntry* entry, const PlyRecord* r) {
 }
 
 // Step 9: the scorers that the material flags call, on top of everything else.
-template <Color Us> int flag_scorers(int s, const MaterialInfo& m, const PawnEntry* pawn) {
+template <Color Us> [[gnu::noinline]] int call_flag_scorers(int s, const MaterialInfo& m, const PawnEntry* pawn) {
     if (s > 0 && (m.flags & MAT_WHITE_LONE_MINOR))
         s = endgame_scorers[1](s, m.scale, pawn);
     else if (s < 0 && (m.flags & MAT_BLACK_LONE_MINOR))
@@ -124,6 +124,11 @@ template <Color Us> int flag_scorers(int s, const MaterialInfo& m, const PawnEnt
             s = endgame_scorers[4](s, m.scale, pawn);
     }
     return s;
+}
+// Most positions carry none of these flags: the test is inline, the scorers out of line.
+template <Color Us> inline int flag_scorers(int s, const MaterialInfo& m, const PawnEntry* pawn) {
+    constexpr int flags = MAT_WHITE_LONE_MINOR | MAT_BLACK_LONE_MINOR | (Us == WHITE ? MAT_WHITE_BARE : MAT_BLACK_BARE);
+    return (m.flags & flags) ? call_flag_scorers<Us>(s, m, pawn) : s;
 }
 
 // Whether the material flags allow a lazy exit at all: where a scorer might change the result,
