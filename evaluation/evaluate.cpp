@@ -36,7 +36,9 @@ int16_t gain_step(int g, int d) {
     return int16_t(uint16_t(unsigned(g + ((d - g + 8) >> 4))));
 }
 
-void update_gain(Move move) {
+namespace {
+// The body, inlined into the evaluation's two paths that update.
+[[gnu::always_inline]] inline void gain_update(Move move) {
     const PlyRecord* r = current_record;
     if (move == 0 || r->captured != 0 || (move & MOVE_PROMOTION))
         return;
@@ -49,6 +51,9 @@ void update_gain(Move move) {
         d = -d; // the change for the side that made the move
     g = gain_step(g, d);
 }
+} // namespace
+
+void update_gain(Move move) { gain_update(move); }
 
 namespace {
 
@@ -178,7 +183,7 @@ template <Color Us> void evaluate_side(int alpha, int beta, int lazy_margin, Mov
         r->eval_exact = uint8_t((word >> 20) & 1);
         r->lazy_depth = 0;
         r->eval_positional = s - m.score;
-        update_gain(move);
+        gain_update(move);
         compute_attack_info();
         r->eval = scale_for_fifty(r->eval, r->fifty);
         return;
@@ -254,7 +259,7 @@ template <Color Us> void evaluate_side(int alpha, int beta, int lazy_margin, Mov
     // 10. Store
     store_result<Us>(r, s, m.score);
     // 11. Gain statistics
-    update_gain(move);
+    gain_update(move);
     // 12. Fifty-move shrinking, with the current counter also on cache hits
     r->eval = scale_for_fifty(r->eval, r->fifty);
 }
