@@ -342,8 +342,9 @@ template <Color Us, bool Hw> void score_rooks(PieceContext& c, PlyRecord* r) {
             score<Us>(c, (att & rank_mask[s >> 3] & targets) ? S(8, 12) : S(2, 4));
         }
 
-        // The last three ranks
+        // The last three ranks; most rooks stand below them.
         const int rr = relative_rank<Us>(s);
+        if (rr < 5) continue;
         const Bitboard pawns_or_king = their_pawns | their_king;
         if (rr == 7) {
             if (their_king & Sd::RANK_8) score<Us>(c, S(10, 20));
