@@ -36,7 +36,9 @@ int16_t gain_step(int g, int d) {
     return int16_t(uint16_t(unsigned(g + ((d - g + 8) >> 4))));
 }
 
-void update_gain(Move move) {
+namespace {
+// The body, inlined into the evaluation's two paths that update.
+[[gnu::always_inline]] inline void gain_update(Move move) {
     const PlyRecord* r = current_record;
     if (move == 0 || r->captured != 0 || (move & MOVE_PROMOTION))
         return;
@@ -49,6 +51,9 @@ void update_gain(Move move) {
         d = -d; // the change for the side that made the move
     g = gain_step(g, d);
 }
+} // namespace
+
+void update_gain(Move move) { gain_update(move); }
 
 namespace {
 
@@ -70,25 +75,35 @@ bool material_counts_fit() {
            popcount(bitboards[BLACK_BISHOP] & DARK_SQUARES) <= 1;
 }
 
+// The overflow rule, kept out of line: it is rare and needs many registers. Returns true with
+// the substitute in m while the counts still overflow the index; otherwise clears the bit.
+[[gnu::noinline, gnu::cold]] bool read_overflowed_material(PlyRecord* r, MaterialInfo& m) {
+    if (!material_counts_fit()) {
+        int flags = 0;
+        if (bitboards[WHITE_KNIGHT] | bitboards[WHITE_BISHOP] | bitboards[WHITE_ROOK] |
+            bitboards[WHITE_QUEEN])
+            flags |= MAT_WHITE_MAY_NULL;
+        if (bitboards[BLACK_KNIGHT] | bitboards[BLACK_BISHOP] | bitboards[BLACK_ROOK] |
+            bitboards[BLACK_QUEEN])
+            flags |= MAT_BLACK_MAY_NULL;
+        r->material_flags = uint8_t(flags);
+        r->phase = uint8_t(std::min<int>(r->phase, PHASE_MAX));
+        m = {material_balance(), SCALE_NEUTRAL, flags, 0};
+        return true;
+    }
+    // The extra pieces are gone again: the index is exact once more.
+    r->material_signature &= ~MATERIAL_OVERFLOW;
+    return false;
+}
+
 // Step 1: the material entry. The overflow bit is tested before the table is read, since an
 // overflowed index may point past its end.
-MaterialInfo read_material(PlyRecord* r) {
+inline MaterialInfo read_material(PlyRecord* r) {
     r->phase = uint8_t(r->material_signature & 0xff);
-    if (r->material_signature & MATERIAL_OVERFLOW) {
-        if (!material_counts_fit()) {
-            int flags = 0;
-            if (bitboards[WHITE_KNIGHT] | bitboards[WHITE_BISHOP] | bitboards[WHITE_ROOK] |
-                bitboards[WHITE_QUEEN])
-                flags |= MAT_WHITE_MAY_NULL;
-            if (bitboards[BLACK_KNIGHT] | bitboards[BLACK_BISHOP] | bitboards[BLACK_ROOK] |
-                bitboards[BLACK_QUEEN])
-                flags |= MAT_BLACK_MAY_NULL;
-            r->material_flags = uint8_t(flags);
-            r->phase = uint8_t(std::min<int>(r->phase, PHASE_MAX));
-            return {material_balance(), SCALE_NEUTRAL, flags, 0};
-        }
-        // The extra pieces are gone again: the index is exact once more.
-        r->material_signature &= ~MATERIAL_OVERFLOW;
+    if (__builtin_expect((r->material_signature & MATERIAL_OVERFLOW) != 0, 0)) {
+        MaterialInfo m;
+        if (read_overflowed_material(r, m))
+            return m;
     }
     const MaterialEntry& e = material_table[material_index(r->material_signature)];
     r->material_flags = e.flags;
@@ -101,7 +116,7 @@ void refresh_pawn_entry(PawnEntry* entry, const PlyRecord* r) {
 }
 
 // Step 9: the scorers that the material flags call, on top of everything else.
-template <Color Us> int flag_scorers(int s, const MaterialInfo& m, const PawnEntry* pawn) {
+template <Color Us> [[gnu::noinline]] int call_flag_scorers(int s, const MaterialInfo& m, const PawnEntry* pawn) {
     if (s > 0 && (m.flags & MAT_WHITE_LONE_MINOR))
         s = endgame_scorers[1](s, m.scale, pawn);
     else if (s < 0 && (m.flags & MAT_BLACK_LONE_MINOR))
@@ -114,6 +129,11 @@ template <Color Us> int flag_scorers(int s, const MaterialInfo& m, const PawnEnt
             s = endgame_scorers[4](s, m.scale, pawn);
     }
     return s;
+}
+// Most positions carry none of these flags: the test is inline, the scorers out of line.
+template <Color Us> inline int flag_scorers(int s, const MaterialInfo& m, const PawnEntry* pawn) {
+    constexpr int flags = MAT_WHITE_LONE_MINOR | MAT_BLACK_LONE_MINOR | (Us == WHITE ? MAT_WHITE_BARE : MAT_BLACK_BARE);
+    return (m.flags & flags) ? call_flag_scorers<Us>(s, m, pawn) : s;
 }
 
 // Whether the material flags allow a lazy exit at all: where a scorer might change the result,
@@ -163,7 +183,7 @@ template <Color Us> void evaluate_side(int alpha, int beta, int lazy_margin, Mov
         r->eval_exact = uint8_t((word >> 20) & 1);
         r->lazy_depth = 0;
         r->eval_positional = s - m.score;
-        update_gain(move);
+        gain_update(move);
         compute_attack_info();
         r->eval = scale_for_fifty(r->eval, r->fifty);
         return;
@@ -218,9 +238,7 @@ template <Color Us> void evaluate_side(int alpha, int beta, int lazy_margin, Mov
 
         // 7. Full evaluation
         refresh_pawn_entry(pawn, r);
-        EvalTerms terms{};
-        terms.acc = packed_add(pawn->score, r->psq_score);
-        terms.pawn = pawn;
+        EvalTerms terms(packed_add(pawn->score, r->psq_score), pawn);
         if (!eval_piece_terms(terms))
             return; // the move was illegal: nothing more is computed or stored
         const int mate = eval_king_safety(terms);
@@ -241,7 +259,7 @@ template <Color Us> void evaluate_side(int alpha, int beta, int lazy_margin, Mov
     // 10. Store
     store_result<Us>(r, s, m.score);
     // 11. Gain statistics
-    update_gain(move);
+    gain_update(move);
     // 12. Fifty-move shrinking, with the current counter also on cache hits
     r->eval = scale_for_fifty(r->eval, r->fifty);
 }

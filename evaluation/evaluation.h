@@ -91,31 +91,42 @@ extern EndgameScorer endgame_scorers[ENDGAME_SCORER_SLOTS];
 // through this record; both add their own values to it.
 
 struct EvalTerms {
-    PackedScore acc = 0;             // White-relative accumulator
-    const PawnEntry* pawn = nullptr; // current pawn entry
+    // Every field cleared.
+    EvalTerms()
+        : acc(0), pawn(nullptr), white_pawn_attacks(0), black_pawn_attacks(0),
+          white_minor_rook_attacks(0), black_minor_rook_attacks(0), white_queen_attacks(0),
+          black_queen_attacks(0), white_attack_count(0), white_attack_weight(0),
+          black_attack_count(0), black_attack_weight(0), white_threats(0), black_threats(0),
+          white_queen_in_zone(false), black_queen_in_zone(false) {}
+    // Only the inputs of the piece terms, which write every other field: the evaluation skips
+    // clearing what they overwrite anyway.
+    EvalTerms(PackedScore start, const PawnEntry* entry) : acc(start), pawn(entry) {}
+
+    PackedScore acc;             // White-relative accumulator
+    const PawnEntry* pawn;       // current pawn entry
 
     // Squares attacked by the pawns of each side.
-    Bitboard white_pawn_attacks = 0;
-    Bitboard black_pawn_attacks = 0;
+    Bitboard white_pawn_attacks;
+    Bitboard black_pawn_attacks;
     // Minor-and-rook attack unions: bishops seen through their own queens, knights, rooks seen
     // through their own rooks and queens. Complete once the piece terms have run.
-    Bitboard white_minor_rook_attacks = 0;
-    Bitboard black_minor_rook_attacks = 0;
+    Bitboard white_minor_rook_attacks;
+    Bitboard black_minor_rook_attacks;
     // Queen attack unions, real occupancy.
-    Bitboard white_queen_attacks = 0;
-    Bitboard black_queen_attacks = 0;
+    Bitboard white_queen_attacks;
+    Bitboard black_queen_attacks;
 
     // Units of each side's attack on the enemy king zone.
-    int white_attack_count = 0;
-    int white_attack_weight = 0;
-    int black_attack_count = 0;
-    int black_attack_weight = 0;
+    int white_attack_count;
+    int white_attack_weight;
+    int black_attack_count;
+    int black_attack_weight;
     // Tactical threats each side holds.
-    int white_threats = 0;
-    int black_threats = 0;
+    int white_threats;
+    int black_threats;
     // A queen of that side attacks the enemy king zone.
-    bool white_queen_in_zone = false;
-    bool black_queen_in_zone = false;
+    bool white_queen_in_zone;
+    bool black_queen_in_zone;
 };
 
 // Piece terms and mobility, completing the attack maps. Returns false when the side that has

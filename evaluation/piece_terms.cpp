@@ -106,6 +106,12 @@ template <Color Us> inline void score(PieceContext& c, PackedScore v, int times)
 
 inline bool several(Bitboard b) { return (b & (b - 1)) != 0; }
 
+// Bit counts with the processor's instruction (Hw) or the portable fold, chosen once per
+// evaluation instead of at every count. The knight, bishop and rook sets never exceed 15
+// squares, where popcount15 is the exact count: with the instruction it is that count itself.
+template <bool Hw> inline int count_all(Bitboard b) { return Hw ? popcount_hardware(b) : popcount_portable(b); }
+template <bool Hw> inline int count_upto15(Bitboard b) { return Hw ? popcount_hardware(b) : popcount15_portable(b); }
+
 // Mirrored geometry: "above" is toward the enemy's side.
 template <Color Us> inline int relative_rank(int s) { return Us == WHITE ? s >> 3 : 7 - (s >> 3); }
 template <Color Us> inline Bitboard ranks_ahead(int s) {
@@ -125,7 +131,7 @@ template <Color Us> inline bool outpost_square(int s) {
     return (outposts<Us>() & square_bit[s]) && !(bitboards[Side<Us>::THEIR_PAWN] & attack_span<Us>(s));
 }
 
-template <Color Us> void score_bishops(PieceContext& c, PlyRecord* r) {
+template <Color Us, bool Hw> void score_bishops(PieceContext& c, PlyRecord* r) {
     using Sd = Side<Us>;
     constexpr Color Them = Sd::THEM;
     const Bitboard their_pawn_attacks = c.pawn_attacks[Them];
@@ -137,8 +143,9 @@ template <Color Us> void score_bishops(PieceContext& c, PlyRecord* r) {
         const Bitboard att = bishop_attacks_from(s, c.occupied);
         attacks_of<Us>(r) |= att;
 
-        // King attack, seen through the own queens
-        const Bitboard xray = bishop_attacks_from(s, c.occupied & ~bitboards[Sd::QUEEN]);
+        // King attack, seen through the own queens: the same set unless the bishop sees one.
+        const Bitboard own_queens = bitboards[Sd::QUEEN];
+        const Bitboard xray = (att & own_queens) ? bishop_attacks_from(s, c.occupied & ~own_queens) : att;
         if (xray & enemy_zone) {
             c.attack_count[Us]++;
             c.attack_weight[Us] += 15;
@@ -150,7 +157,7 @@ template <Color Us> void score_bishops(PieceContext& c, PlyRecord* r) {
         if (blocker >= 0) score<Us>(c, PIN_PENALTY[PIN_ROW_BISHOP + Us][board[blocker]]);
 
         if (att & c.king_zone[Us]) score<Us>(c, S(4, 2));
-        score<Us>(c, S(10, 10), popcount15(att & ranks_ahead<Us>(s) & c.mobility_area[Us]));
+        score<Us>(c, S(10, 10), count_upto15<Hw>(att & ranks_ahead<Us>(s) & c.mobility_area[Us]));
 
         // Attacks on enemy pieces
         if (att & bitboards[Sd::THEIR_PAWN] & ~their_pawn_attacks) score<Us>(c, S(6, 8));
@@ -173,7 +180,7 @@ template <Color Us> void score_bishops(PieceContext& c, PlyRecord* r) {
         score<Us>(c, S(-2, -2), own + enemy / 2);
         const Bitboard colour = dark ? DARK_SQUARES : LIGHT_SQUARES;
         const Bitboard behind = Us == WHITE ? ranks_below[s >> 3] : ranks_above[s >> 3];
-        score<Us>(c, S(0, 4), popcount(bitboards[Sd::THEIR_PAWN] & behind & colour & ~their_pawn_attacks));
+        score<Us>(c, S(0, 4), count_all<Hw>(bitboards[Sd::THEIR_PAWN] & behind & colour & ~their_pawn_attacks));
 
         // Outpost
         if (outpost_square<Us>(s) && (c.pawn_attacks[Us] & square_bit[s])) {
@@ -190,29 +197,33 @@ template <Color Us> void score_bishops(PieceContext& c, PlyRecord* r) {
         }
         // Shut in behind a pawn chain on either wing; a third pawn on the diagonal out of the
         // corner closes the last exit.
-        auto at = [](int sq) { return square_bit[Sd::rel(sq)]; };
-        const Bitboard queenside = at(SQ_A1) | at(SQ_C1) | at(SQ_B2) | at(SQ_A3);
-        const Bitboard kingside = at(SQ_F1) | at(SQ_H1) | at(SQ_G2) | at(SQ_H3);
-        const bool on_queenside = (queenside & square_bit[s]) != 0;
-        const Bitboard trap_squares = on_queenside ? queenside : kingside;
-        const Bitboard chain = on_queenside ? at(SQ_C3) | at(SQ_B4) : at(SQ_F3) | at(SQ_G4);
-        const Bitboard third = on_queenside ? at(SQ_D2) | at(SQ_E3) : at(SQ_E2) | at(SQ_D3);
-        if ((trap_squares & square_bit[s]) && (pawns & chain) == chain) {
-            score<Us>(c, (pawns & third) ? S(-160, -160) : S(-80, -80));
-            continue;
+        constexpr auto at = [](int sq) { return Bitboard(1) << Sd::rel(sq); };
+        constexpr Bitboard queenside = at(SQ_A1) | at(SQ_C1) | at(SQ_B2) | at(SQ_A3);
+        constexpr Bitboard kingside = at(SQ_F1) | at(SQ_H1) | at(SQ_G2) | at(SQ_H3);
+        if ((queenside | kingside) & square_bit[s]) {
+            const bool on_queenside = (queenside & square_bit[s]) != 0;
+            const Bitboard chain = on_queenside ? at(SQ_C3) | at(SQ_B4) : at(SQ_F3) | at(SQ_G4);
+            const Bitboard third = on_queenside ? at(SQ_D2) | at(SQ_E3) : at(SQ_E2) | at(SQ_D3);
+            if ((pawns & chain) == chain) {
+                score<Us>(c, (pawns & third) ? S(-160, -160) : S(-80, -80));
+                continue;
+            }
         }
 
-        // Mobility left by the pawns alone
-        const Bitboard free_squares =
-            bishop_attacks_from(s, pawns) & ~bitboards[Sd::PAWN] & ~their_pawn_attacks;
-        if (free_squares == 0)
-            score<Us>(c, S(-60, -80));
-        else if (!several(free_squares))
-            score<Us>(c, S(-20, -30));
+        // Mobility left by the pawns alone. Fewer blockers only widen the attack set, so two
+        // free squares in the real one already rule the terms out.
+        const Bitboard blocked = bitboards[Sd::PAWN] | their_pawn_attacks;
+        if (!several(att & ~blocked)) {
+            const Bitboard free_squares = bishop_attacks_from(s, pawns) & ~blocked;
+            if (free_squares == 0)
+                score<Us>(c, S(-60, -80));
+            else if (!several(free_squares))
+                score<Us>(c, S(-20, -30));
+        }
     }
 }
 
-template <Color Us> void score_knights(PieceContext& c, PlyRecord* r) {
+template <Color Us, bool Hw> void score_knights(PieceContext& c, PlyRecord* r) {
     using Sd = Side<Us>;
     constexpr Color Them = Sd::THEM;
     const Bitboard their_pawn_attacks = c.pawn_attacks[Them];
@@ -228,7 +239,7 @@ template <Color Us> void score_knights(PieceContext& c, PlyRecord* r) {
         c.minor_rook[Us] |= att;
 
         if (att & c.king_zone[Us]) score<Us>(c, S(8, 4));
-        score<Us>(c, S(12, 16), popcount15(att & ranks_ahead<Us>(s) & c.mobility_area[Us]));
+        score<Us>(c, S(12, 16), count_upto15<Hw>(att & ranks_ahead<Us>(s) & c.mobility_area[Us]));
 
         if (att & bitboards[Sd::THEIR_PAWN] & ~their_pawn_attacks) score<Us>(c, S(6, 8));
         if (att & bitboards[Sd::THEIR_BISHOP] & ~their_pawn_attacks) score<Us>(c, S(10, 10));
@@ -266,7 +277,7 @@ template <Color Us> void score_knights(PieceContext& c, PlyRecord* r) {
     }
 }
 
-template <Color Us> void score_rooks(PieceContext& c, PlyRecord* r) {
+template <Color Us, bool Hw> void score_rooks(PieceContext& c, PlyRecord* r) {
     using Sd = Side<Us>;
     constexpr Color Them = Sd::THEM;
     const Bitboard their_pawn_attacks = c.pawn_attacks[Them];
@@ -279,8 +290,9 @@ template <Color Us> void score_rooks(PieceContext& c, PlyRecord* r) {
         const Bitboard att = rook_attacks_from(s, c.occupied);
         attacks_of<Us>(r) |= att;
 
-        // King attack, seen through the own rooks and queens
-        const Bitboard xray = rook_attacks_from(s, c.occupied & ~own_heavy);
+        // King attack, seen through the own rooks and queens: the same set unless the rook
+        // sees one.
+        const Bitboard xray = (att & own_heavy) ? rook_attacks_from(s, c.occupied & ~own_heavy) : att;
         if (xray & enemy_zone) {
             c.attack_count[Us]++;
             c.attack_weight[Us] += 25;
@@ -293,7 +305,7 @@ template <Color Us> void score_rooks(PieceContext& c, PlyRecord* r) {
         if (att & c.king_zone[Us]) score<Us>(c, S(6, 2));
         // Both colours' rooks see the enemy union of bishops and knights only.
         score<Us>(c, S(4, 6),
-                  popcount15(att & ~bitboards[Sd::PAWN] & ~their_pawn_attacks & ~c.minor[Them]));
+                  count_upto15<Hw>(att & ~bitboards[Sd::PAWN] & ~their_pawn_attacks & ~c.minor[Them]));
 
         if (att & their_pawns & ~their_pawn_attacks) score<Us>(c, S(4, 6));
         if (att & (bitboards[Sd::THEIR_KNIGHT] | bitboards[Sd::THEIR_BISHOP]) & ~their_pawn_attacks)
@@ -330,8 +342,9 @@ template <Color Us> void score_rooks(PieceContext& c, PlyRecord* r) {
             score<Us>(c, (att & rank_mask[s >> 3] & targets) ? S(8, 12) : S(2, 4));
         }
 
-        // The last three ranks
+        // The last three ranks; most rooks stand below them.
         const int rr = relative_rank<Us>(s);
+        if (rr < 5) continue;
         const Bitboard pawns_or_king = their_pawns | their_king;
         if (rr == 7) {
             if (their_king & Sd::RANK_8) score<Us>(c, S(10, 20));
@@ -346,7 +359,7 @@ template <Color Us> void score_rooks(PieceContext& c, PlyRecord* r) {
     }
 }
 
-template <Color Us> void score_queens(PieceContext& c, PlyRecord* r) {
+template <Color Us, bool Hw> void score_queens(PieceContext& c, PlyRecord* r) {
     using Sd = Side<Us>;
     constexpr Color Them = Sd::THEM;
     const Bitboard their_pawn_attacks = c.pawn_attacks[Them];
@@ -373,7 +386,7 @@ template <Color Us> void score_queens(PieceContext& c, PlyRecord* r) {
         if (att & c.king_zone[Us]) score<Us>(c, S(10, 4));
         // Can exceed 15 squares: the exact count.
         score<Us>(c, S(4, 4),
-                  popcount(att & ~bitboards[Sd::PIECES] & ~their_pawn_attacks & ~c.minor_rook[Them]));
+                  count_all<Hw>(att & ~bitboards[Sd::PIECES] & ~their_pawn_attacks & ~c.minor_rook[Them]));
 
         if (att & bitboards[Sd::THEIR_PIECES] & ~their_pawn_attacks) score<Us>(c, S(8, 8));
         if (their_pawn_attacks & square_bit[s]) {
@@ -408,9 +421,7 @@ void hand_over(const PieceContext& c, EvalTerms& terms) {
     terms.black_queen_in_zone = c.queen_in_zone[BLACK];
 }
 
-} // namespace
-
-bool eval_piece_terms(EvalTerms& terms) {
+template <bool Hw> bool piece_terms(EvalTerms& terms) {
     PlyRecord* r = current_record;
     PieceContext c{};
     c.acc = terms.acc;
@@ -428,22 +439,30 @@ bool eval_piece_terms(EvalTerms& terms) {
     c.attack_count[BLACK] = (c.pawn_attacks[BLACK] & c.king_zone[WHITE]) ? 1 : 0;
 
     // Blocked pawns
-    score<WHITE>(c, pack_score(-6, -20), popcount((bitboards[WHITE_PAWN] << 8) & c.occupied));
-    score<BLACK>(c, pack_score(-6, -20), popcount((bitboards[BLACK_PAWN] >> 8) & c.occupied));
+    score<WHITE>(c, pack_score(-6, -20), count_all<Hw>((bitboards[WHITE_PAWN] << 8) & c.occupied));
+    score<BLACK>(c, pack_score(-6, -20), count_all<Hw>((bitboards[BLACK_PAWN] >> 8) & c.occupied));
 
-    score_bishops<WHITE>(c, r);
-    score_knights<WHITE>(c, r);
-    score_bishops<BLACK>(c, r);
-    score_knights<BLACK>(c, r);
+    score_bishops<WHITE, Hw>(c, r);
+    score_knights<WHITE, Hw>(c, r);
+    score_bishops<BLACK, Hw>(c, r);
+    score_knights<BLACK, Hw>(c, r);
     c.minor[WHITE] = c.minor_rook[WHITE];
     c.minor[BLACK] = c.minor_rook[BLACK];
-    score_rooks<WHITE>(c, r);
-    score_rooks<BLACK>(c, r);
-    score_queens<WHITE>(c, r);
-    hand_over(c, terms);
+    score_rooks<WHITE, Hw>(c, r);
+    score_rooks<BLACK, Hw>(c, r);
+    score_queens<WHITE, Hw>(c, r);
     // White to move with the Black king in check: Black's last move was illegal.
-    if (white_to_move && r->black_king_checkers) return false;
-    score_queens<BLACK>(c, r);
+    if (white_to_move && r->black_king_checkers) {
+        hand_over(c, terms);
+        return false;
+    }
+    score_queens<BLACK, Hw>(c, r);
     hand_over(c, terms);
     return white_to_move || r->white_king_checkers == 0;
+}
+
+} // namespace
+
+bool eval_piece_terms(EvalTerms& terms) {
+    return use_hardware_popcount ? piece_terms<true>(terms) : piece_terms<false>(terms);
 }
