@@ -121,19 +121,16 @@ template <Color Us> int search_shallow_body(int beta, int depth) {
             continue;
         }
         const int from = move_from(m), to = move_to(m);
-        const bool discovers = uncovers_check<Us>(m);
         // Late-move pruning of plain quiet moves whose gain cannot close the gap.
-        if (n >= d && picker.stage == PICK_QUIETS && (entry & 0xe000) == 0 && !discovers &&
-            !only_king_and_pawns &&
-            gap > 4 * d + gain_table[board[from]][m & 0xfff] - 98 - 4 * n) {
+        if (n >= d && picker.stage == PICK_QUIETS && (entry & 0xe000) == 0 && !only_king_and_pawns &&
+            gap > 4 * d + gain_table[board[from]][m & 0xfff] - 98 - 4 * n && !uncovers_check<Us>(m)) {
             n++;
             continue;
         }
         // Exchange pruning: quiet moves, and near the horizon the captures not known safe.
         const bool quiet_square = board[to] == EMPTY;
-        if ((quiet_square || (d <= 5 && !(entry & CAPTURE_SAFE_MASK))) && !discovers &&
-            board[from] != S::KING && move_kind(m) != MOVE_EN_PASSANT && m != hash_move &&
-            !see_ok<Us>(m)) {
+        if ((quiet_square || (d <= 5 && !(entry & CAPTURE_SAFE_MASK))) && board[from] != S::KING &&
+            move_kind(m) != MOVE_EN_PASSANT && m != hash_move && !uncovers_check<Us>(m) && !see_ok<Us>(m)) {
             n++;
             continue;
         }
