@@ -102,13 +102,23 @@ inline void sort_descending(MoveEntry* begin, MoveEntry* end) {
     QUARVEL_DEBUG_CHECK(*end == 0);
     const long n = long(end - begin);
     for (long i = n - 2; i >= 0; --i) {
-        MoveEntry e = begin[i];
-        long j = i;
-        while (begin[j + 1] > e) {
-            begin[j] = begin[j + 1];
-            ++j;
+        const MoveEntry e = begin[i];
+        MoveEntry* at = begin + i;
+        // Two steps a round: an entry above e is not the closing 0, so the next one is still
+        // inside the list.
+        for (;;) {
+            const MoveEntry a = at[1];
+            if (!(a > e)) break;
+            at[0] = a;
+            const MoveEntry b = at[2];
+            if (!(b > e)) {
+                at++;
+                break;
+            }
+            at[1] = b;
+            at += 2;
         }
-        begin[j] = e;
+        *at = e;
     }
 }
 

@@ -145,12 +145,17 @@ inline int clamp_depth(int depth) { return depth < 0 ? 0 : depth > MAX_NODE_DEPT
 // ---------------------------------------------------------------------------------------------
 // Entry tests
 
+// Below the ply limit no mate-distance bound reaches a beta this far from the mate scores.
+constexpr int MATE_DISTANCE_FREE_BETA = MATE_SCORE - MAX_SEARCH_PLY;
+
 // Zero-window routines: the ply limit, then the mate-distance bounds.
 inline bool node_entry_cutoff(int beta, int& score) {
     if (current_record->ply >= MAX_SEARCH_PLY) {
         score = current_record->eval;
         return true;
     }
+    // One test for the usual window: -MATE_DISTANCE_FREE_BETA <= beta <= MATE_DISTANCE_FREE_BETA.
+    if (uint32_t(beta + MATE_DISTANCE_FREE_BETA) <= uint32_t(2 * MATE_DISTANCE_FREE_BETA)) return false;
     return mate_distance_cutoff(beta, score);
 }
 

@@ -20,10 +20,8 @@ template <Color Us> int qsearch_body(int beta, int depth) {
 
     // Probe: any stored bound that decides the window answers; the node's depth is not asked.
     const uint64_t key = current_record->key;
-    PlyRecord* const child = child_record();
-    child->move = 0;
     TtProbe probe = tt_probe_quiescence(key, beta);
-    child->move = uint16_t(probe.hash_move);
+    child_record()->move = uint16_t(probe.hash_move);
     if (probe.cutoff) return probe.score;
     const Move hash_move = probe.hash_move;
 

@@ -56,6 +56,22 @@ inline void thin_shallow_targets(int gap, int depth, int eval, Bitboard& targets
     }
 }
 
+// What shallow_null_move returns when the node goes on with its moves; below every result.
+constexpr int NULL_MOVE_GOES_ON = -2147483647 - 1;
+
+// The null move of a shallow node, which the quiescence search alone answers; out of the node's
+// line, as most nodes never try it. Returns the node's result, or NULL_MOVE_GOES_ON.
+template <Color Us> [[gnu::noinline]] int shallow_null_move(int beta, int d, uint64_t key, Move hash_move) {
+    make_null_move_body();
+    const bool drawn = current_record->draw != 0;
+    int v = drawn ? draw_value<Us>() : -qsearch<~Us>(1 - beta, 0);
+    unmake_null_move_body();
+    if (current_record->reduced && (v < beta - 100 || v < -MATE_BOUND)) return beta - 1;
+    if (v < beta) return NULL_MOVE_GOES_ON;
+    if (!drawn) tt_store_lower(key, hash_move, d, v, 0);
+    return v;
+}
+
 template <Color Us> int search_shallow_body(int beta, int depth) {
     constexpr Color THEM = ~Us;
     using S = Side<Us>;
@@ -82,16 +98,8 @@ template <Color Us> int search_shallow_body(int beta, int depth) {
     // Null move: the quiescence search alone answers it.
     if (e >= beta && !probe.upper_below_beta && (current_record->material_flags & MAY_NULL) &&
         (!no_time_limit || has_two_mobile_pieces<Us>())) {
-        make_null_move_body();
-        const bool drawn = current_record->draw != 0;
-        int v = drawn ? draw_value<Us>() : -qsearch<THEM>(1 - beta, 0);
-        unmake_null_move_body();
-        if (current_record->reduced && (v < beta - 100 || v < -MATE_BOUND)) return beta - 1;
-        if (v >= beta) {
-            if (drawn) return v;
-            tt_store_lower(key, hash_move, d, v, 0);
-            return v;
-        }
+        score = shallow_null_move<Us>(beta, d, key, hash_move);
+        if (score != NULL_MOVE_GOES_ON) return score;
     }
 
     MovePicker picker;
@@ -121,19 +129,16 @@ template <Color Us> int search_shallow_body(int beta, int depth) {
             continue;
         }
         const int from = move_from(m), to = move_to(m);
-        const bool discovers = uncovers_check<Us>(m);
         // Late-move pruning of plain quiet moves whose gain cannot close the gap.
-        if (n >= d && picker.stage == PICK_QUIETS && (entry & 0xe000) == 0 && !discovers &&
-            !only_king_and_pawns &&
-            gap > 4 * d + gain_table[board[from]][m & 0xfff] - 98 - 4 * n) {
+        if (n >= d && picker.stage == PICK_QUIETS && (entry & 0xe000) == 0 && !only_king_and_pawns &&
+            gap > 4 * d + gain_table[board[from]][m & 0xfff] - 98 - 4 * n && !uncovers_check<Us>(m)) {
             n++;
             continue;
         }
         // Exchange pruning: quiet moves, and near the horizon the captures not known safe.
         const bool quiet_square = board[to] == EMPTY;
-        if ((quiet_square || (d <= 5 && !(entry & CAPTURE_SAFE_MASK))) && !discovers &&
-            board[from] != S::KING && move_kind(m) != MOVE_EN_PASSANT && m != hash_move &&
-            !see_ok<Us>(m)) {
+        if ((quiet_square || (d <= 5 && !(entry & CAPTURE_SAFE_MASK))) && board[from] != S::KING &&
+            move_kind(m) != MOVE_EN_PASSANT && m != hash_move && !uncovers_check<Us>(m) && !see_ok<Us>(m)) {
             n++;
             continue;
         }

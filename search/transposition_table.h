@@ -6,6 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "position/debug_checks.h"
 #include "position/position.h"
 
@@ -98,9 +102,30 @@ inline int tt_entry_depth(const TtEntry& e) {
 }
 
 // The entry a fresh store overwrites: the oldest, and of equal age the shallowest; wiped
-// entries carry an age that puts them before every entry of the current search.
+// entries carry an age that puts them before every entry of the current search. The first of
+// equal entries goes. Its value is age * 256 + 256 - depth, with age = generation - now as a
+// byte.
 inline TtEntry* tt_victim(TtEntry* bucket) {
-    uint8_t now = tt_current_generation();
+    const uint32_t now = tt_current_generation();
+#if defined(__SSE2__)
+    // The four values at once. Bytes 4-7 of an entry are flags, generation, upper_depth,
+    // lower_depth: gather them from the four entries into one register.
+    const __m128i* b = reinterpret_cast<const __m128i*>(bucket);
+    const __m128i w = _mm_unpackhi_epi64(_mm_unpacklo_epi32(_mm_load_si128(b), _mm_load_si128(b + 1)),
+                                         _mm_unpacklo_epi32(_mm_load_si128(b + 2), _mm_load_si128(b + 3)));
+    // Byte 2: the larger depth; byte 1: the age. Each lane gets its value less one.
+    const __m128i depth = _mm_max_epu8(w, _mm_srli_epi32(w, 8));
+    const __m128i age = _mm_sub_epi8(w, _mm_set1_epi32(int(now << 8)));
+    const __m128i value = _mm_or_si128(_mm_and_si128(age, _mm_set1_epi32(0xff00)),
+                                       _mm_andnot_si128(_mm_srli_epi32(depth, 16), _mm_set1_epi32(0xff)));
+    // Values lie in [0, 0xffff]: offset to signed halves for the 16-bit maximum (the upper
+    // halves are zero in every lane), then take the first lane holding it.
+    const __m128i v = _mm_xor_si128(value, _mm_set1_epi32(0x8000));
+    __m128i m = _mm_max_epi16(v, _mm_shuffle_epi32(v, 0x4e));
+    m = _mm_max_epi16(m, _mm_shuffle_epi32(m, 0xb1));
+    const int lanes = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(v, m)));
+    return bucket + __builtin_ctz(unsigned(lanes));
+#else
     TtEntry* victim = bucket;
     int best = -1;
     for (int i = 0; i < 4; i++) {
@@ -112,6 +137,7 @@ inline TtEntry* tt_victim(TtEntry* bucket) {
         }
     }
     return victim;
+#endif
 }
 
 inline void tt_write_fresh(TtEntry* e, uint32_t lock, uint8_t flags, int lower_depth, Move move,
