@@ -152,14 +152,25 @@ inline int bishop_attack_index(int square, Bitboard occupied) {
 }
 
 // Attack sets of a slider on `square` under the occupancy `occupied` (blockers included).
+// The multiplier lookups out of line, for the 64-bit program's fallback: beside the pext path
+// at every call site they would only crowd the hot code and its registers.
+[[gnu::noinline]] inline Bitboard rook_attacks_multiplied(int square, Bitboard occupied) {
+    return rook_attacks[rook_attack_index(square, occupied)];
+}
+[[gnu::noinline]] inline Bitboard bishop_attacks_multiplied(int square, Bitboard occupied) {
+    return bishop_attacks[bishop_attack_index(square, occupied)];
+}
+
 inline Bitboard rook_attacks_from(int square, Bitboard occupied) {
     if (BIT_EXTRACT_BUILT && __builtin_expect(use_bit_extract, 1))
         return rook_attacks_extracted[rook_offset[square] + int(bit_extract_hardware(occupied, rook_mask[square]))];
+    if constexpr (BIT_EXTRACT_BUILT) return rook_attacks_multiplied(square, occupied);
     return rook_attacks[rook_attack_index(square, occupied)];
 }
 inline Bitboard bishop_attacks_from(int square, Bitboard occupied) {
     if (BIT_EXTRACT_BUILT && __builtin_expect(use_bit_extract, 1))
         return bishop_attacks_extracted[bishop_offset[square] + int(bit_extract_hardware(occupied, bishop_mask[square]))];
+    if constexpr (BIT_EXTRACT_BUILT) return bishop_attacks_multiplied(square, occupied);
     return bishop_attacks[bishop_attack_index(square, occupied)];
 }
 inline Bitboard queen_attacks_from(int square, Bitboard occupied) {
