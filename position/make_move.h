@@ -88,13 +88,15 @@ inline void draw_test(PlyRecord* n) { draw_test(n, n->key, n->fifty); }
 // Takes the piece in list slot s out of its group: every later entry moves one slot down, the
 // -1 included. Returns the slot where the -1 now stands.
 inline int piece_list_remove(int s) {
-    for (;;) {
-        int next = piece_list[s + 1];
-        piece_list[s] = int8_t(next);
-        if (next < 0) return s;
-        piece_slot[next] = int8_t(s);
-        s++;
+    int8_t* entry = &piece_list[s];
+    int next;
+    while ((next = entry[1]) >= 0) {
+        entry[0] = int8_t(next);
+        piece_slot[next] = int8_t(entry - piece_list);
+        entry++;
     }
+    entry[0] = int8_t(next);
+    return int(entry - piece_list);
 }
 
 // Puts a piece on square sq into the first free slot of the group of `code`.
@@ -184,6 +186,9 @@ template <Color Us> inline void make_move_body(Move m) {
     int from = move_from(m), to = move_to(m);
     int mover = board[from], victim = board[to];
     uint64_t key = n->key, pawn_key = n->pawn_key;
+    // The mover's code stands on its square at once; a promotion puts its piece there below.
+    board[from] = EMPTY;
+    board[to] = int8_t(mover);
 
     // Castling rights lost by a move from or to a king or rook home square.
     unsigned rights = n->castling & castle_mask[from] & castle_mask[to];
@@ -198,9 +203,8 @@ template <Color Us> inline void make_move_body(Move m) {
     }
 
     // The mover leaves from and arrives on to, which holds no piece of its own side.
-    const Bitboard to_bit = square_bit[to];
-    const Bitboard from_to = square_bit[from] | to_bit;
-    board[from] = EMPTY;
+    const Bitboard from_bit = square_bit[from], to_bit = square_bit[to];
+    const Bitboard from_to = from_bit | to_bit;
     bitboards[OWN] ^= from_to;
     bitboards[mover] ^= from_to;
     PackedScore psq = packed_add(p->psq_score, packed_sub(piece_square_table[mover][to],
@@ -233,7 +237,7 @@ template <Color Us> inline void make_move_body(Move m) {
     if (victim != EMPTY) {
         bitboards[THEIRS] ^= to_bit;
         bitboards[victim] ^= to_bit;
-        bitboards[ALL_PIECES] ^= from_to ^ to_bit;
+        bitboards[ALL_PIECES] ^= from_bit;
         n->material_signature -= uint32_t(material_delta_on(victim, to));
         psq = packed_sub(psq, piece_square_table[victim][to]);
         if (victim == THEIR_PAWN) pawn_key ^= zobrist_piece[victim][to];
@@ -243,13 +247,10 @@ template <Color Us> inline void make_move_body(Move m) {
         bitboards[ALL_PIECES] ^= from_to;
     }
 
-    if (mover != PAWN) {
-        board[to] = int8_t(mover);
-    } else {
+    if (mover == PAWN) {
         n->fifty = 0;
         Move kind = move_kind(m);
         if (kind == MOVE_EN_PASSANT) {
-            board[to] = int8_t(mover);
             int e = to ^ 8;
             board[e] = EMPTY;
             bitboards[THEIR_PAWN] ^= square_bit[e];
@@ -274,16 +275,13 @@ template <Color Us> inline void make_move_body(Move m) {
             psq = packed_add(psq, packed_sub(piece_square_table[q][to], piece_square_table[PAWN][to]));
             key ^= zobrist_piece[q][to] ^ zobrist_piece[PAWN][to];
             pawn_key ^= zobrist_piece[PAWN][to];
-        } else {
-            board[to] = int8_t(mover);
-            if ((from ^ to) == 16) {
-                const Bitboard* adjacent;
-                if constexpr (Us == WHITE) adjacent = ep_adjacent_white;
-                else adjacent = ep_adjacent_black;
-                if (bitboards[THEIR_PAWN] & adjacent[to & 7]) {
-                    n->ep_square = uint8_t((from + to) / 2);
-                    key ^= zobrist_ep_file[to & 7];
-                }
+        } else if (to - from == 2 * S::UP) {
+            const Bitboard* adjacent;
+            if constexpr (Us == WHITE) adjacent = ep_adjacent_white;
+            else adjacent = ep_adjacent_black;
+            if (bitboards[THEIR_PAWN] & adjacent[to & 7]) {
+                n->ep_square = uint8_t(from + S::UP);
+                key ^= zobrist_ep_file[to & 7];
             }
         }
     }
