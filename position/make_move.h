@@ -318,6 +318,7 @@ template <Color Us> inline void unmake_move_body(Move m) {
     PlyRecord* p = current_record;
     int from = move_from(m), to = move_to(m);
     int x = board[to];
+    const int captured = p->captured;
     white_to_move ^= 1;
 
     int mover, slot;
@@ -331,11 +332,10 @@ template <Color Us> inline void unmake_move_body(Move m) {
         slot = piece_slot[to];
     }
     board[from] = int8_t(mover);
-    board[to] = p->captured;
+    board[to] = int8_t(captured);
     piece_slot[from] = int8_t(slot);
     if (slot != 0) piece_list[slot] = int8_t(from);
 
-    int captured = p->captured;
     if (captured != 0) {
         int cslot = p->captured_slot;
         if (cslot != 0) piece_list[cslot] = int8_t(to);
@@ -351,17 +351,22 @@ template <Color Us> inline void unmake_move_body(Move m) {
     bitboards[OWN] = (bitboards[OWN] | square_bit[from]) & square_clear[to];
     bitboards[mover] = (bitboards[mover] | square_bit[from]) & square_clear[to];
 
+    // The occupancy: from fills again, and to empties unless a victim comes back there.
     if (captured != 0) {
         bitboards[THEIRS] |= square_bit[to];
         bitboards[captured] |= square_bit[to];
-    } else if (move_kind(m) == MOVE_EN_PASSANT) {
-        int e = to ^ 8;
-        board[e] = int8_t(S::THEIR_PAWN);
-        bitboards[S::THEIR_PAWN] |= square_bit[e];
-        bitboards[THEIRS] |= square_bit[e];
-        piece_slot[e] = 0;
+        bitboards[ALL_PIECES] |= square_bit[from];
+    } else {
+        bitboards[ALL_PIECES] ^= square_bit[from] | square_bit[to];
+        if (move_kind(m) == MOVE_EN_PASSANT) {
+            int e = to ^ 8;
+            board[e] = int8_t(S::THEIR_PAWN);
+            bitboards[S::THEIR_PAWN] |= square_bit[e];
+            bitboards[THEIRS] |= square_bit[e];
+            bitboards[ALL_PIECES] |= square_bit[e];
+            piece_slot[e] = 0;
+        }
     }
-    bitboards[ALL_PIECES] = bitboards[WHITE_PIECES] | bitboards[BLACK_PIECES];
 
     current_record = p - 1;
     key_history_index -= 1;
