@@ -38,6 +38,12 @@ const int32_t material_delta[16] = {
     0,        0,        0xb64000, 0x301,   0x1201,  0x1b003, 0xa2006,  // 7, BLACK_KING .. BLACK_QUEEN
     0x2401,   0x4801,                                                   // WHITE_DARK_BISHOP, BLACK_DARK_BISHOP
 };
+// The entry of each piece code on a light and on a dark square: a bishop on a dark square has
+// the entry of its dark-square code.
+const int32_t material_delta_by_shade[2][16] = {
+    {0, 0, 0x144000, 0x101, 0x901,  0x9003, 0x51006, 0, 0, 0xb64000, 0x301, 0x1201, 0x1b003, 0xa2006, 0, 0},
+    {0, 0, 0x144000, 0x101, 0x2401, 0x9003, 0x51006, 0, 0, 0xb64000, 0x301, 0x4801, 0x1b003, 0xa2006, 0, 0},
+};
 // clang-format on
 Bitboard bitboards[15];
 int8_t white_king_square;

@@ -67,33 +67,36 @@ constexpr int piece_list_group_end(int code) {
          : code == BLACK_BISHOP ? 66 : code == BLACK_KNIGHT ? 55 : 0;
 }
 
-// The draw test of a record just pushed by make or the null move, after its `fifty` is set and
-// its key stored at key_history[key_history_index]: the fifty-move counter past 100, or the
-// same key an even number of plies back, at least four and not before the last irreversible move.
-inline void draw_test(PlyRecord* n) {
-    int fifty = n->fifty;
+// The draw test of a record just pushed by make or the null move, with its key and `fifty`
+// (already stored in it) and the key stored at key_history[key_history_index]: the fifty-move
+// counter past 100, or the same key an even number of plies back, at least four and not before
+// the last irreversible move.
+inline void draw_test(PlyRecord* n, uint64_t key, int fifty) {
     int i = key_history_index;
     n->draw = fifty >= 101 ? 1 : 0;
     if (fifty >= 4 && i >= 4) {
         for (int d = 4; d <= fifty && d <= i; d += 2) {
-            if (key_history[i - d] == n->key) {
+            if (key_history[i - d] == key) {
                 n->draw = 1;
                 break;
             }
         }
     }
 }
+inline void draw_test(PlyRecord* n) { draw_test(n, n->key, n->fifty); }
 
 // Takes the piece in list slot s out of its group: every later entry moves one slot down, the
 // -1 included. Returns the slot where the -1 now stands.
 inline int piece_list_remove(int s) {
-    for (;;) {
-        int next = piece_list[s + 1];
-        piece_list[s] = int8_t(next);
-        if (next < 0) return s;
-        piece_slot[next] = int8_t(s);
-        s++;
+    int8_t* entry = &piece_list[s];
+    int next;
+    while ((next = entry[1]) >= 0) {
+        entry[0] = int8_t(next);
+        piece_slot[next] = int8_t(entry - piece_list);
+        entry++;
     }
+    entry[0] = int8_t(next);
+    return int(entry - piece_list);
 }
 
 // Puts a piece on square sq into the first free slot of the group of `code`.
@@ -107,9 +110,7 @@ inline void piece_list_add(int code, int sq) {
 
 // Material-signature entry of a piece on a square: bishops on dark squares count apart.
 inline int32_t material_delta_on(int code, int sq) {
-    if (code == WHITE_BISHOP && dark_square[sq]) return material_delta[WHITE_DARK_BISHOP];
-    if (code == BLACK_BISHOP && dark_square[sq]) return material_delta[BLACK_DARK_BISHOP];
-    return material_delta[code];
+    return material_delta_by_shade[dark_square[sq]][code];
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -144,6 +145,7 @@ template <Color Us> inline void shift_castle_rook(int from, int to) {
     Bitboard both = square_bit[from] | square_bit[to];
     bitboards[S::PIECES] ^= both;
     bitboards[S::ROOK] ^= both;
+    bitboards[ALL_PIECES] ^= both;
 }
 
 // The rook of a castling king arriving on king_to; any other square does nothing. The rook
@@ -184,6 +186,9 @@ template <Color Us> inline void make_move_body(Move m) {
     int from = move_from(m), to = move_to(m);
     int mover = board[from], victim = board[to];
     uint64_t key = n->key, pawn_key = n->pawn_key;
+    // The mover's code stands on its square at once; a promotion puts its piece there below.
+    board[from] = EMPTY;
+    board[to] = int8_t(mover);
 
     // Castling rights lost by a move from or to a king or rook home square.
     unsigned rights = n->castling & castle_mask[from] & castle_mask[to];
@@ -197,18 +202,18 @@ template <Color Us> inline void make_move_body(Move m) {
         n->ep_square = 0;
     }
 
-    // Lift the mover.
-    board[from] = EMPTY;
-    bitboards[OWN] &= square_clear[from];
-    bitboards[mover] &= square_clear[from];
+    // The mover leaves from and arrives on to, which holds no piece of its own side.
+    const Bitboard from_bit = square_bit[from], to_bit = square_bit[to];
+    const Bitboard from_to = from_bit | to_bit;
+    bitboards[OWN] ^= from_to;
+    bitboards[mover] ^= from_to;
     PackedScore psq = packed_add(p->psq_score, packed_sub(piece_square_table[mover][to],
                                                           piece_square_table[mover][from]));
-    key ^= zobrist_piece[mover][from] ^ zobrist_piece[mover][to];
+    const uint64_t mover_keys = zobrist_piece[mover][from] ^ zobrist_piece[mover][to];
+    key ^= mover_keys ^ zobrist_side;
     n->captured = int8_t(victim);
-    if (mover == PAWN) pawn_key ^= zobrist_piece[mover][from] ^ zobrist_piece[mover][to];
-
+    if (mover == PAWN || mover == KING) pawn_key ^= mover_keys;
     white_to_move ^= 1;
-    key ^= zobrist_side;
 
     // The victim leaves its list group (pawns have none).
     if (victim != EMPTY) {
@@ -223,7 +228,6 @@ template <Color Us> inline void make_move_body(Move m) {
     if (mover == KING) {
         if constexpr (Us == WHITE) white_king_square = int8_t(to);
         else black_king_square = int8_t(to);
-        pawn_key ^= zobrist_piece[mover][from] ^ zobrist_piece[mover][to];
         if (move_kind(m) == MOVE_CASTLE) {
             n->fifty = 0;
             castle_rook_body<Us>(to, psq, key);
@@ -231,29 +235,27 @@ template <Color Us> inline void make_move_body(Move m) {
     }
 
     if (victim != EMPTY) {
-        bitboards[THEIRS] &= square_clear[to];
-        bitboards[victim] &= square_clear[to];
+        bitboards[THEIRS] ^= to_bit;
+        bitboards[victim] ^= to_bit;
+        bitboards[ALL_PIECES] ^= from_bit;
         n->material_signature -= uint32_t(material_delta_on(victim, to));
         psq = packed_sub(psq, piece_square_table[victim][to]);
         if (victim == THEIR_PAWN) pawn_key ^= zobrist_piece[victim][to];
         key ^= zobrist_piece[victim][to];
         n->fifty = 0;
+    } else {
+        bitboards[ALL_PIECES] ^= from_to;
     }
 
-    bitboards[OWN] |= square_bit[to];
-    bitboards[mover] |= square_bit[to];
-
-    if (mover != PAWN) {
-        board[to] = int8_t(mover);
-    } else {
+    if (mover == PAWN) {
         n->fifty = 0;
         Move kind = move_kind(m);
         if (kind == MOVE_EN_PASSANT) {
-            board[to] = int8_t(mover);
             int e = to ^ 8;
             board[e] = EMPTY;
-            bitboards[THEIR_PAWN] &= square_clear[e];
-            bitboards[THEIRS] &= square_clear[e];
+            bitboards[THEIR_PAWN] ^= square_bit[e];
+            bitboards[THEIRS] ^= square_bit[e];
+            bitboards[ALL_PIECES] ^= square_bit[e];
             n->material_signature -= uint32_t(material_delta[THEIR_PAWN]);
             psq = packed_sub(psq, piece_square_table[THEIR_PAWN][e]);
             key ^= zobrist_piece[THEIR_PAWN][e];
@@ -267,22 +269,19 @@ template <Color Us> inline void make_move_body(Move m) {
             // A second piece of the kind does not fit the material index (for bishops: any
             // second bishop, whatever the square colours).
             if (bitboards[q]) n->material_signature |= MATERIAL_OVERFLOW;
-            bitboards[PAWN] &= square_clear[to];
-            bitboards[q] |= square_bit[to];
+            bitboards[PAWN] ^= to_bit;
+            bitboards[q] |= to_bit;
             n->material_signature += uint32_t(material_delta_on(q, to)) - uint32_t(material_delta[PAWN]);
             psq = packed_add(psq, packed_sub(piece_square_table[q][to], piece_square_table[PAWN][to]));
             key ^= zobrist_piece[q][to] ^ zobrist_piece[PAWN][to];
             pawn_key ^= zobrist_piece[PAWN][to];
-        } else {
-            board[to] = int8_t(mover);
-            if ((from ^ to) == 16) {
-                const Bitboard* adjacent;
-                if constexpr (Us == WHITE) adjacent = ep_adjacent_white;
-                else adjacent = ep_adjacent_black;
-                if (bitboards[THEIR_PAWN] & adjacent[to & 7]) {
-                    n->ep_square = uint8_t((from + to) / 2);
-                    key ^= zobrist_ep_file[to & 7];
-                }
+        } else if (to - from == 2 * S::UP) {
+            const Bitboard* adjacent;
+            if constexpr (Us == WHITE) adjacent = ep_adjacent_white;
+            else adjacent = ep_adjacent_black;
+            if (bitboards[THEIR_PAWN] & adjacent[to & 7]) {
+                n->ep_square = uint8_t(from + S::UP);
+                key ^= zobrist_ep_file[to & 7];
             }
         }
     }
@@ -290,7 +289,6 @@ template <Color Us> inline void make_move_body(Move m) {
     n->psq_score = psq;
     n->key = key;
     n->pawn_key = pawn_key;
-    bitboards[ALL_PIECES] = bitboards[WHITE_PIECES] | bitboards[BLACK_PIECES];
 
     QUARVEL_DEBUG_CHECK(key_history_index + 1 < KEY_HISTORY_SIZE);
     key_history_index += 1;
@@ -302,7 +300,7 @@ template <Color Us> inline void make_move_body(Move m) {
     __builtin_prefetch(reinterpret_cast<const void*>(
         reinterpret_cast<uintptr_t>(pawn_hash) + uintptr_t(pawn_key & 0xffff) * PAWN_ENTRY_BYTES));
 
-    draw_test(n);
+    draw_test(n, key, n->fifty);
 }
 
 // The node count and, every poll_mask + 1 nodes of a search, the clock and input check.
@@ -320,6 +318,7 @@ template <Color Us> inline void unmake_move_body(Move m) {
     PlyRecord* p = current_record;
     int from = move_from(m), to = move_to(m);
     int x = board[to];
+    const int captured = p->captured;
     white_to_move ^= 1;
 
     int mover, slot;
@@ -333,11 +332,10 @@ template <Color Us> inline void unmake_move_body(Move m) {
         slot = piece_slot[to];
     }
     board[from] = int8_t(mover);
-    board[to] = p->captured;
+    board[to] = int8_t(captured);
     piece_slot[from] = int8_t(slot);
     if (slot != 0) piece_list[slot] = int8_t(from);
 
-    int captured = p->captured;
     if (captured != 0) {
         int cslot = p->captured_slot;
         if (cslot != 0) piece_list[cslot] = int8_t(to);
@@ -353,17 +351,22 @@ template <Color Us> inline void unmake_move_body(Move m) {
     bitboards[OWN] = (bitboards[OWN] | square_bit[from]) & square_clear[to];
     bitboards[mover] = (bitboards[mover] | square_bit[from]) & square_clear[to];
 
+    // The occupancy: from fills again, and to empties unless a victim comes back there.
     if (captured != 0) {
         bitboards[THEIRS] |= square_bit[to];
         bitboards[captured] |= square_bit[to];
-    } else if (move_kind(m) == MOVE_EN_PASSANT) {
-        int e = to ^ 8;
-        board[e] = int8_t(S::THEIR_PAWN);
-        bitboards[S::THEIR_PAWN] |= square_bit[e];
-        bitboards[THEIRS] |= square_bit[e];
-        piece_slot[e] = 0;
+        bitboards[ALL_PIECES] |= square_bit[from];
+    } else {
+        bitboards[ALL_PIECES] ^= square_bit[from] | square_bit[to];
+        if (move_kind(m) == MOVE_EN_PASSANT) {
+            int e = to ^ 8;
+            board[e] = int8_t(S::THEIR_PAWN);
+            bitboards[S::THEIR_PAWN] |= square_bit[e];
+            bitboards[THEIRS] |= square_bit[e];
+            bitboards[ALL_PIECES] |= square_bit[e];
+            piece_slot[e] = 0;
+        }
     }
-    bitboards[ALL_PIECES] = bitboards[WHITE_PIECES] | bitboards[BLACK_PIECES];
 
     current_record = p - 1;
     key_history_index -= 1;

@@ -21,23 +21,27 @@ inline void make_null_move_body() {
     PlyRecord* p = current_record;
     PlyRecord* n = p + 1;
     QUARVEL_DEBUG_CHECK(n < ply_stack + PLY_STACK_SIZE);
-    size_t bytes = (p->black_king_blockers | p->white_king_blockers) ? NULL_MOVE_COPY_WITH_SLIDERS_BYTES
-                                                                      : NULL_MOVE_COPY_BYTES;
-    std::memcpy(static_cast<void*>(n), static_cast<const void*>(p), bytes);
+    // Two fixed sizes, so that each copy is a few register moves and not a string copy.
+    if (p->black_king_blockers | p->white_king_blockers)
+        std::memcpy(static_cast<void*>(n), static_cast<const void*>(p), NULL_MOVE_COPY_WITH_SLIDERS_BYTES);
+    else
+        std::memcpy(static_cast<void*>(n), static_cast<const void*>(p), NULL_MOVE_COPY_BYTES);
     current_record = n;
     null_move_count += 1;
 
-    n->key ^= zobrist_side;
+    uint64_t key = p->key ^ zobrist_side;
     white_to_move ^= 1;
-    if (n->ep_square) {
-        n->key ^= zobrist_ep_file[n->ep_square & 7];
+    if (p->ep_square) {
+        key ^= zobrist_ep_file[p->ep_square & 7];
         n->ep_square = 0;
     }
+    const int fifty = int8_t(p->fifty + 1);
+    n->key = key;
     // The parent's score, seen from the side now to move, less a tempo.
     n->eval = -p->eval - 10;
     n->eval_positional = p->eval_positional;
     n->ply = int8_t(p->ply + 1);
-    n->fifty = int8_t(p->fifty + 1);
+    n->fifty = int8_t(fifty);
     n->move = 0;
     n->reduced = 0;
     n->material_flags = 0; // no second null move in a row
@@ -45,8 +49,8 @@ inline void make_null_move_body() {
 
     QUARVEL_DEBUG_CHECK(key_history_index + 1 < KEY_HISTORY_SIZE);
     key_history_index += 1;
-    key_history[key_history_index] = n->key;
-    draw_test(n);
+    key_history[key_history_index] = key;
+    draw_test(n, key, fifty);
 }
 
 inline void unmake_null_move_body() {

@@ -139,15 +139,27 @@ void build_extracted_table(Bitboard* extracted, const Bitboard* attacks, int (*a
 // The attack set walked ray by ray; the first blocker of each ray is included.
 Bitboard slider_attacks(int s, Bitboard occupied, const int (*directions)[2]);
 
+// The index product of the occupancy under a mask. The 32-bit program masks each half on its
+// own, so that it forms them in its integer registers instead of moving the 64-bit set into a
+// vector register and splitting it there; the 64-bit program masks the set whole. The same
+// product either way.
+inline uint32_t magic_product(Bitboard occupied, Bitboard mask, const MagicMultiplier& multiplier) {
+    if constexpr (WHOLE_BOARD_SCAN) {
+        Bitboard m = occupied & mask;
+        return uint32_t(m) * multiplier.lo ^ uint32_t(m >> 32) * multiplier.hi;
+    }
+    const uint32_t lo = uint32_t(occupied) & uint32_t(mask);
+    const uint32_t hi = uint32_t(occupied >> 32) & uint32_t(mask >> 32);
+    return lo * multiplier.lo ^ hi * multiplier.hi;
+}
+
 inline int rook_attack_index(int square, Bitboard occupied) {
-    Bitboard m = occupied & rook_mask[square];
-    uint32_t p = uint32_t(m) * rook_magic_ptr[square].lo ^ uint32_t(m >> 32) * rook_magic_ptr[square].hi;
+    uint32_t p = magic_product(occupied, rook_mask[square], rook_magic_ptr[square]);
     return rook_offset[square] + int(p >> rook_shift[square]);
 }
 
 inline int bishop_attack_index(int square, Bitboard occupied) {
-    Bitboard m = occupied & bishop_mask[square];
-    uint32_t p = uint32_t(m) * bishop_magic_ptr[square].lo ^ uint32_t(m >> 32) * bishop_magic_ptr[square].hi;
+    uint32_t p = magic_product(occupied, bishop_mask[square], bishop_magic_ptr[square]);
     return bishop_offset[square] + int(p >> bishop_shift[square]);
 }
 
