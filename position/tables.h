@@ -163,7 +163,6 @@ inline int bishop_attack_index(int square, Bitboard occupied) {
     return bishop_offset[square] + int(p >> bishop_shift[square]);
 }
 
-// Attack sets of a slider on `square` under the occupancy `occupied` (blockers included).
 // The multiplier lookups out of line, for the 64-bit program's fallback: beside the pext path
 // at every call site they would only crowd the hot code and its registers.
 [[gnu::noinline]] inline Bitboard rook_attacks_multiplied(int square, Bitboard occupied) {
@@ -173,6 +172,7 @@ inline int bishop_attack_index(int square, Bitboard occupied) {
     return bishop_attacks[bishop_attack_index(square, occupied)];
 }
 
+// Attack sets of a slider on `square` under the occupancy `occupied` (blockers included).
 inline Bitboard rook_attacks_from(int square, Bitboard occupied) {
     if (BIT_EXTRACT_BUILT && __builtin_expect(use_bit_extract, 1))
         return rook_attacks_extracted[rook_offset[square] + int(bit_extract_hardware(occupied, rook_mask[square]))];

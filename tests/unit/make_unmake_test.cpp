@@ -102,6 +102,16 @@ TEST_F(Board, OverflowAtSetUp) {
     }
 }
 
+// The entries by square shade are the piece's own, except a bishop on a dark square, which
+// takes its dark-bishop code's; every code that stands on the board.
+TEST(MaterialDelta, ByShadeFollowsThePieceCodes) {
+    for (int code = 0; code <= BLACK_QUEEN; code++) {
+        EXPECT_EQ(material_delta_by_shade[0][code], material_delta[code]) << code;
+        const int dark = code == WHITE_BISHOP ? WHITE_DARK_BISHOP : code == BLACK_BISHOP ? BLACK_DARK_BISHOP : code;
+        EXPECT_EQ(material_delta_by_shade[1][code], material_delta[dark]) << code;
+    }
+}
+
 // e2-e4 sets no en-passant square (no Black pawn beside e4); after e4 d5 e5 f5 it is f6.
 TEST_F(Board, EnPassantSquareOnlyWithACapturer) {
     uint64_t start = current_record->key;
