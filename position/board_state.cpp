@@ -1,3 +1,4 @@
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,18 +34,21 @@ const int8_t initial_board[64] = {
     BLACK_ROOK, BLACK_KNIGHT, BLACK_BISHOP, BLACK_QUEEN, BLACK_KING, BLACK_BISHOP, BLACK_KNIGHT, BLACK_ROOK,
 };
 // Each entry: the piece's material-index radix << 8 plus its phase units.
-const int32_t material_delta[16] = {
+constexpr int32_t material_delta[16] = {
     0,        0,        0x144000, 0x101,   0x901,   0x9003,  0x51006,  // EMPTY, WHITE_KING .. WHITE_QUEEN
     0,        0,        0xb64000, 0x301,   0x1201,  0x1b003, 0xa2006,  // 7, BLACK_KING .. BLACK_QUEEN
     0x2401,   0x4801,                                                   // WHITE_DARK_BISHOP, BLACK_DARK_BISHOP
 };
+// clang-format on
 // The entry of each piece code on a light and on a dark square: a bishop on a dark square has
 // the entry of its dark-square code.
-const int32_t material_delta_by_shade[2][16] = {
-    {0, 0, 0x144000, 0x101, 0x901,  0x9003, 0x51006, 0, 0, 0xb64000, 0x301, 0x1201, 0x1b003, 0xa2006, 0, 0},
-    {0, 0, 0x144000, 0x101, 0x2401, 0x9003, 0x51006, 0, 0, 0xb64000, 0x301, 0x4801, 0x1b003, 0xa2006, 0, 0},
-};
-// clang-format on
+constexpr std::array<std::array<int32_t, 16>, 2> material_delta_by_shade = [] {
+    std::array<std::array<int32_t, 16>, 2> entries{};
+    for (int code = 0; code < 16; code++) entries[0][code] = entries[1][code] = material_delta[code];
+    entries[1][WHITE_BISHOP] = material_delta[WHITE_DARK_BISHOP];
+    entries[1][BLACK_BISHOP] = material_delta[BLACK_DARK_BISHOP];
+    return entries;
+}();
 Bitboard bitboards[15];
 int8_t white_king_square;
 int8_t black_king_square;

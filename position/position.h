@@ -2,6 +2,7 @@
 // bring this state into being.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -68,7 +69,7 @@ extern PlyRecord ply_stack[PLY_STACK_SIZE];
 extern uint8_t position_ready;
 extern const int8_t initial_board[64];
 extern const int32_t material_delta[16];
-extern const int32_t material_delta_by_shade[2][16]; // [on a dark square][piece code]
+extern const std::array<std::array<int32_t, 16>, 2> material_delta_by_shade; // [on a dark square][piece code]
 extern uint64_t node_count;
 extern uint64_t null_move_count;
 extern PawnEntry* pawn_hash;
