@@ -173,6 +173,8 @@ void build_magic_table(const MagicMultiplier* multipliers, Bitboard* attacks, in
     }
 }
 
+namespace {
+
 // pext gathers a subset of the mask into its rank among the mask's subsets in numeric order,
 // the order in which the subsets come round from the empty set: the k-th one goes to offset + k,
 // copied from the finished multiplier table.
@@ -188,6 +190,8 @@ void build_extracted_table(Bitboard* extracted, const Bitboard* attacks, int (*a
         } while (subset);
     }
 }
+
+}  // namespace
 
 void init_magic_attacks() {
     build_magic_table(rook_magic_ptr, rook_attacks, rook_offset, rook_mask, rook_shift, rook_directions);

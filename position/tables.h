@@ -122,7 +122,8 @@ extern Bitboard bishop_attacks[BISHOP_ATTACK_ENTRIES];
 // use_bit_extract. Built only where the processor has the instruction.
 extern Bitboard rook_attacks_extracted[ROOK_ATTACK_ENTRIES];
 extern Bitboard bishop_attacks_extracted[BISHOP_ATTACK_ENTRIES];
-// main points these at rook_magic and bishop_magic first thing; every lookup reads through them.
+// main points these at rook_magic and bishop_magic first thing; every multiplier lookup reads
+// through them (the pext lookups read no multiplier).
 extern const MagicMultiplier* rook_magic_ptr;
 extern const MagicMultiplier* bishop_magic_ptr;
 
@@ -133,9 +134,6 @@ extern const int bishop_directions[4][2];
 void init_magic_attacks();
 void build_magic_table(const MagicMultiplier* multipliers, Bitboard* attacks, int32_t* offsets,
                        Bitboard* masks, const uint8_t* shifts, const int (*directions)[2]);
-// The extracted-index table of one slider kind, from its finished multiplier table.
-void build_extracted_table(Bitboard* extracted, const Bitboard* attacks, int (*attack_index)(int, Bitboard),
-                           const int32_t* offsets, const Bitboard* masks);
 // The attack set walked ray by ray; the first blocker of each ray is included.
 Bitboard slider_attacks(int s, Bitboard occupied, const int (*directions)[2]);
 
