@@ -16,6 +16,20 @@ constexpr size_t NULL_MOVE_COPY_WITH_SLIDERS_BYTES = offsetof(PlyRecord, eval);
 void make_null_move();
 void unmake_null_move();
 
+// The key after a null move from record r: the side changes and an en-passant file goes.
+inline uint64_t null_move_key(const PlyRecord* r) {
+    uint64_t key = r->key ^ zobrist_side;
+    if (r->ep_square) key ^= zobrist_ep_file[r->ep_square & 7];
+    return key;
+}
+
+// A node that may try a null move asks for its child's table bucket before its own probe, so
+// that the two memory reads overlap instead of following one another (always inline, as
+// tt_prefetch says why).
+template <uint8_t MAY_NULL> [[gnu::always_inline]] inline void prefetch_null_child(const PlyRecord* r, int beta) {
+    if (r->eval >= beta && (r->material_flags & MAY_NULL)) tt_prefetch(null_move_key(r));
+}
+
 // The bodies, for the search routines that carry them in place.
 inline void make_null_move_body() {
     PlyRecord* p = current_record;
@@ -29,12 +43,9 @@ inline void make_null_move_body() {
     current_record = n;
     null_move_count += 1;
 
-    uint64_t key = p->key ^ zobrist_side;
+    const uint64_t key = null_move_key(p);
     white_to_move ^= 1;
-    if (p->ep_square) {
-        key ^= zobrist_ep_file[p->ep_square & 7];
-        n->ep_square = 0;
-    }
+    n->ep_square = 0;
     const int fifty = int8_t(p->fifty + 1);
     n->key = key;
     // The parent's score, seen from the side now to move, less a tempo.

@@ -29,6 +29,7 @@ template <Color Us, bool EXCLUDED> int search_all_body(int beta, int depth, Move
     // Probe. The expected-all node does not cut on an expected-cut node's upper bound; the
     // singular test takes any bound stored under its own key.
     const uint64_t key = EXCLUDED ? excluded_move_key<Us>(excluded) : rec->key;
+    prefetch_null_child<MAY_NULL<Us>>(rec, beta);
     const TtProbe probe = EXCLUDED ? tt_probe_plain(key, beta, d) : tt_probe_all(key, beta, d, true);
     child->move = uint16_t(probe.hash_move);
     if (probe.cutoff) return probe.score;

@@ -24,6 +24,7 @@ template <Color Us> int search_cut_body(int beta, int depth) {
 
     // Probe: a lower bound from an expected-all node does not cut here.
     const uint64_t key = rec->key;
+    prefetch_null_child<MAY_NULL<Us>>(rec, beta);
     const TtProbe probe = tt_probe_cut(key, beta, d, true);
     child->move = uint16_t(probe.hash_move);
     if (probe.cutoff) return probe.score;

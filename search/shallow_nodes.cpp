@@ -87,6 +87,7 @@ template <Color Us> int search_shallow_body(int beta, int depth) {
     if (beta - e > 2250) return beta - 1;
 
     const uint64_t key = current_record->key;
+    prefetch_null_child<MAY_NULL>(current_record, beta);
     TtProbe probe = tt_probe_shallow(key, beta, d);
     if (probe.cutoff) return probe.score;
     const Move hash_move = probe.hash_move;

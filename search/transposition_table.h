@@ -86,7 +86,9 @@ inline TtEntry* tt_bucket(uint64_t key) { return tt + (uint32_t(key) & tt_bucket
 inline uint32_t tt_lock(uint64_t key) { return uint32_t(key >> 32); }
 inline uint8_t tt_current_generation() { return uint8_t(tt_generation); }
 
-inline void tt_prefetch(uint64_t key) { __builtin_prefetch(tt_bucket(key)); }
+// Always inline: GCC takes a helper that holds nothing but a prefetch for one without effects
+// and deletes the calls to it that it does not inline.
+[[gnu::always_inline]] inline void tt_prefetch(uint64_t key) { __builtin_prefetch(tt_bucket(key)); }
 
 // Mate scores are stored as distances from the stored position, so that they stay right
 // wherever in the tree the position turns up again.
