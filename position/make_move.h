@@ -202,6 +202,17 @@ template <Color Us> inline void make_move_body(Move m) {
         n->ep_square = 0;
     }
 
+    // The key of the new position, but for the moves that change it further below (castling,
+    // en passant, promotions, a double push that gives an en-passant file): the table bucket
+    // and the evaluation-cache entry are asked for now, while the rest of the position is
+    // brought up to date.
+    const uint64_t mover_keys = zobrist_piece[mover][from] ^ zobrist_piece[mover][to];
+    key ^= mover_keys ^ zobrist_side;
+    if (victim != EMPTY) key ^= zobrist_piece[victim][to];
+    const uint64_t hinted_key = key;
+    tt_prefetch(key);
+    __builtin_prefetch(&eval_cache[key & (EVAL_CACHE_SIZE - 1)]);
+
     // The mover leaves from and arrives on to, which holds no piece of its own side.
     const Bitboard from_bit = square_bit[from], to_bit = square_bit[to];
     const Bitboard from_to = from_bit | to_bit;
@@ -209,8 +220,6 @@ template <Color Us> inline void make_move_body(Move m) {
     bitboards[mover] ^= from_to;
     PackedScore psq = packed_add(p->psq_score, packed_sub(piece_square_table[mover][to],
                                                           piece_square_table[mover][from]));
-    const uint64_t mover_keys = zobrist_piece[mover][from] ^ zobrist_piece[mover][to];
-    key ^= mover_keys ^ zobrist_side;
     n->captured = int8_t(victim);
     if (mover == PAWN || mover == KING) pawn_key ^= mover_keys;
     white_to_move ^= 1;
@@ -241,7 +250,6 @@ template <Color Us> inline void make_move_body(Move m) {
         n->material_signature -= uint32_t(material_delta_on(victim, to));
         psq = packed_sub(psq, piece_square_table[victim][to]);
         if (victim == THEIR_PAWN) pawn_key ^= zobrist_piece[victim][to];
-        key ^= zobrist_piece[victim][to];
         n->fifty = 0;
     } else {
         bitboards[ALL_PIECES] ^= from_to;
@@ -294,9 +302,11 @@ template <Color Us> inline void make_move_body(Move m) {
     key_history_index += 1;
     key_history[key_history_index] = key;
 
-    // Cache hints for the table probe, the evaluation cache and the pawn entry that come next.
-    tt_prefetch(key);
-    __builtin_prefetch(&eval_cache[key & (EVAL_CACHE_SIZE - 1)]);
+    // The hints again where the key changed since, and the pawn entry's.
+    if (key != hinted_key) {
+        tt_prefetch(key);
+        __builtin_prefetch(&eval_cache[key & (EVAL_CACHE_SIZE - 1)]);
+    }
     __builtin_prefetch(reinterpret_cast<const void*>(
         reinterpret_cast<uintptr_t>(pawn_hash) + uintptr_t(pawn_key & 0xffff) * PAWN_ENTRY_BYTES));
 
