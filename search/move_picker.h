@@ -21,6 +21,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <emmintrin.h>
+
 #include "position/debug_checks.h"
 #include "position/movegen.h"
 #include "position/position.h"
@@ -96,30 +98,37 @@ inline MoveEntry select_best(MovePicker* p) {
     return best;
 }
 
-// Sorts a 0-terminated list descending by insertion, the sorted part growing from the end.
-// No entry is below the 0 behind the list, so it ends every insertion without a bound test.
+// Sorts a 0-terminated list descending. The entries are distinct, so each one's place follows
+// from the number of entries below it, counted four at a time without a branch on the keys (an
+// insertion sort mispredicts about once per entry).
 inline void sort_descending(MoveEntry* begin, MoveEntry* end) {
     QUARVEL_DEBUG_CHECK(*end == 0);
-    const long n = long(end - begin);
-    for (long i = n - 2; i >= 0; --i) {
-        const MoveEntry e = begin[i];
-        MoveEntry* at = begin + i;
-        // Two steps a round: an entry above e is not the closing 0, so the next one is still
-        // inside the list.
-        for (;;) {
-            const MoveEntry a = at[1];
-            if (!(a > e)) break;
-            at[0] = a;
-            const MoveEntry b = at[2];
-            if (!(b > e)) {
-                at++;
-                break;
-            }
-            at[1] = b;
-            at += 2;
+    const int n = int(end - begin);
+    // A copy with the sign bit flipped, so that signed compares order it unsigned; padded to a
+    // whole block of sixteen with the flipped 0, which is above nothing.
+    alignas(16) int32_t key[MOVE_LIST_SIZE + 16];
+    for (int i = 0; i < n; ++i) key[i] = int32_t(begin[i] ^ 0x80000000u);
+    for (int i = n; i < n + 16; ++i) key[i] = INT32_MIN;
+    const __m128i* blocks = reinterpret_cast<const __m128i*>(key);
+    const __m128i* blocks_end = blocks + (n + 15) / 16 * 4;
+    // Counted are the slots below the entry (a true compare adds -1): the padding is among them,
+    // the entry itself is not.
+    const int slots_less_one = int(blocks_end - blocks) * 4 - 1;
+    for (int i = 0; i < n; ++i) {
+        const __m128i e = _mm_set1_epi32(key[i]);
+        __m128i below = _mm_setzero_si128();
+        for (const __m128i* b = blocks; b != blocks_end; b += 4) {
+            const __m128i c01 = _mm_add_epi32(_mm_cmpgt_epi32(e, _mm_load_si128(b)),
+                                              _mm_cmpgt_epi32(e, _mm_load_si128(b + 1)));
+            const __m128i c23 = _mm_add_epi32(_mm_cmpgt_epi32(e, _mm_load_si128(b + 2)),
+                                              _mm_cmpgt_epi32(e, _mm_load_si128(b + 3)));
+            below = _mm_add_epi32(below, _mm_add_epi32(c01, c23));
         }
-        *at = e;
+        below = _mm_add_epi32(below, _mm_shuffle_epi32(below, 0x4e));
+        below = _mm_add_epi32(below, _mm_shuffle_epi32(below, 0xb1));
+        begin[slots_less_one + _mm_cvtsi128_si32(below)] = MoveEntry(key[i]) ^ 0x80000000u;
     }
+    for (int i = 1; i < n; ++i) QUARVEL_DEBUG_CHECK(begin[i - 1] > begin[i]);  // they were distinct
 }
 
 // The next sorted quiet move that is not the hash move or a killer; 0 at the end of the list.
