@@ -72,12 +72,10 @@ template <Color Us> inline Bitboard add_knight_attack_info(PlyRecord* r, int s) 
     return att;
 }
 
-// A slider of side Us on s moving along `lines` (LINES_*), seen from the enemy king: with
-// nothing between, a checker; with one piece between, that piece becomes a blocker with s
+// A slider of side Us on s that lies on a line through the enemy king, k, along which it moves:
+// with nothing between, a checker; with one piece between, that piece becomes a blocker with s
 // behind it. Returns the blocker's square, or -1 when the slider made no blocker.
-template <Color Us> inline int add_slider_line_info(PlyRecord* r, int s, uint8_t lines) {
-    int k = enemy_king_square<Us>();
-    if (!(line_type[k][s] & lines)) return -1;
+template <Color Us> inline int add_aligned_slider_info(PlyRecord* r, int k, int s) {
     Bitboard b = between[k][s] & bitboards[ALL_PIECES];
     if (b == 0) {
         enemy_king_checkers<Us>(r) |= square_bit[s];
@@ -90,25 +88,11 @@ template <Color Us> inline int add_slider_line_info(PlyRecord* r, int s, uint8_t
     return blocker;
 }
 
-// A bishop, rook or queen of side Us on s: adds its attacks (real occupancy), a check or a
-// blocker. Each returns the piece's attack set.
-template <Color Us> inline Bitboard add_bishop_attack_info(PlyRecord* r, int s) {
-    Bitboard att = bishop_attacks_from(s, bitboards[ALL_PIECES]);
-    attacks_of<Us>(r) |= att;
-    add_slider_line_info<Us>(r, s, LINES_BISHOP);
-    return att;
-}
-template <Color Us> inline Bitboard add_rook_attack_info(PlyRecord* r, int s) {
-    Bitboard att = rook_attacks_from(s, bitboards[ALL_PIECES]);
-    attacks_of<Us>(r) |= att;
-    add_slider_line_info<Us>(r, s, LINES_ROOK);
-    return att;
-}
-template <Color Us> inline Bitboard add_queen_attack_info(PlyRecord* r, int s) {
-    Bitboard att = queen_attacks_from(s, bitboards[ALL_PIECES]);
-    attacks_of<Us>(r) |= att;
-    add_slider_line_info<Us>(r, s, LINES_QUEEN);
-    return att;
+// The same for any slider of side Us on s moving along `lines` (LINES_*).
+template <Color Us> inline int add_slider_line_info(PlyRecord* r, int s, uint8_t lines) {
+    int k = enemy_king_square<Us>();
+    if (!(line_type[k][s] & lines)) return -1;
+    return add_aligned_slider_info<Us>(r, k, s);
 }
 
 // Every knight, bishop, rook and queen of both sides on the current record, scoring nothing.

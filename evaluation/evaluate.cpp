@@ -211,10 +211,11 @@ template <Color Us> void evaluate_side(int alpha, int beta, int lazy_margin, Mov
                 p->eval_positional <= LAZY_POSITIONAL_LIMIT) {
                 const int to = move_to(move), from = move_from(move);
                 const int piece = board[to];
-                PackedScore delta =
-                    packed_sub(piece_square_table[piece][to], piece_square_table[piece][from]);
-                if (r->captured != 0)
-                    delta = packed_sub(delta, piece_square_table[r->captured][to]);
+                // The empty square's row is all zero: a move without a capture subtracts 0, and
+                // the capture, random from node to node, needs no jump.
+                const PackedScore delta =
+                    packed_sub(packed_sub(piece_square_table[piece][to], piece_square_table[piece][from]),
+                               piece_square_table[r->captured][to]);
                 const int pos = p->eval_positional + blend_phase(delta, r->phase);
                 const int quick = Us == WHITE ? m.score + pos : -(m.score + pos);
                 const int d = p->lazy_depth;

@@ -93,8 +93,10 @@ template <Color Us> PackedScore pawn_terms(PawnEntry* e, int& u, int& v) {
 
         // Bishop-colour count; a blocked pawn counts double.
         const int w = PAWN_SQUARE_WEIGHT[s] * ((enemy & square_bit[s + UP]) ? 2 : 1);
-        if (dark_square[s]) dark += w;
-        else light += w;
+        // The colour of a pawn's square is as good as random: a mask, not a jump.
+        const int on_dark = -int(dark_square[s]);
+        dark += w & on_dark;
+        light += w & ~on_dark;
 
         // Split pair: a partner two files left and the file between empty from this rank on.
         if ((own & two_files_left[s]) && !(own & front_span[s - UP - 1]))

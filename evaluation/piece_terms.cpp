@@ -451,14 +451,16 @@ template <bool Hw> bool piece_terms(EvalTerms& terms) {
     score_rooks<WHITE, Hw>(c, r);
     score_rooks<BLACK, Hw>(c, r);
     score_queens<WHITE, Hw>(c, r);
-    // White to move with the Black king in check: Black's last move was illegal.
-    if (white_to_move && r->black_king_checkers) {
+    // White to move with the Black king in check: Black's last move was illegal. The side to
+    // move alternates from node to node: both tests are combined into one well-predicted jump.
+    const bool white_moves = white_to_move != 0;
+    if (white_moves & (r->black_king_checkers != 0)) {
         hand_over(c, terms);
         return false;
     }
     score_queens<BLACK, Hw>(c, r);
     hand_over(c, terms);
-    return white_to_move || r->white_king_checkers == 0;
+    return white_moves | (r->white_king_checkers == 0);
 }
 
 } // namespace
