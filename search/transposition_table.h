@@ -6,9 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#if defined(__SSE2__)
 #include <emmintrin.h>
-#endif
 
 #include "position/debug_checks.h"
 #include "position/position.h"
@@ -109,7 +107,6 @@ inline int tt_entry_depth(const TtEntry& e) {
 // byte.
 inline TtEntry* tt_victim(TtEntry* bucket) {
     const uint32_t now = tt_current_generation();
-#if defined(__SSE2__)
     // The four values at once. Bytes 4-7 of an entry are flags, generation, upper_depth,
     // lower_depth: gather them from the four entries into one register.
     const __m128i* b = reinterpret_cast<const __m128i*>(bucket);
@@ -127,19 +124,6 @@ inline TtEntry* tt_victim(TtEntry* bucket) {
     m = _mm_max_epi16(m, _mm_shuffle_epi32(m, 0xb1));
     const int lanes = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(v, m)));
     return bucket + __builtin_ctz(unsigned(lanes));
-#else
-    TtEntry* victim = bucket;
-    int best = -1;
-    for (int i = 0; i < 4; i++) {
-        const TtEntry& e = bucket[i];
-        int value = uint8_t(e.generation - now) * 256 + 256 - tt_entry_depth(e);
-        if (value > best) {
-            best = value;
-            victim = bucket + i;
-        }
-    }
-    return victim;
-#endif
 }
 
 inline void tt_write_fresh(TtEntry* e, uint32_t lock, uint8_t flags, int lower_depth, Move move,
