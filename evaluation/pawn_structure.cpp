@@ -16,6 +16,33 @@ inline unsigned pawn_files(Bitboard pawns) {
     return unsigned(pawns & 0xff);
 }
 
+// Each square of b with every square above it on its file (toward rank 8), or below it.
+inline Bitboard fill_up(Bitboard b) {
+    b |= b << 8;
+    b |= b << 16;
+    return b | b << 32;
+}
+inline Bitboard fill_down(Bitboard b) {
+    b |= b >> 8;
+    b |= b >> 16;
+    return b | b >> 32;
+}
+// The same toward the opponent of Us, or toward Us's own side.
+template <Color Us> inline Bitboard fill_forward(Bitboard b) { return Us == WHITE ? fill_up(b) : fill_down(b); }
+template <Color Us> inline Bitboard fill_backward(Bitboard b) { return Us == WHITE ? fill_down(b) : fill_up(b); }
+
+// The squares of a set of files, bit f for file f.
+inline Bitboard files_set(unsigned files) {
+    const uint32_t half = files * 0x01010101u;
+    return Bitboard(half) << 32 | half;
+}
+
+// The squares one file to either side of the squares of b.
+inline Bitboard beside(Bitboard b) { return ((b & ~file_mask[7]) << 1) | ((b & ~file_mask[0]) >> 1); }
+
+// n times the term s: what n single sums give.
+inline PackedScore packed_times(int n, PackedScore s) { return PackedScore(uint32_t(n) * uint32_t(s)); }
+
 // Rank index of a square counted from the side of Us.
 template <Color Us> constexpr int rank_index(int sq) { return Us == WHITE ? sq >> 3 : 7 - (sq >> 3); }
 
@@ -61,17 +88,14 @@ template <Color Us> PackedScore pawn_terms(PawnEntry* e, int& u, int& v) {
     constexpr int UP = S::UP;
     // Ranks toward the opponent count double for both sides' distances.
     const auto& dist = W ? distance_wide : distance_wide_forward;
-    const Bitboard* front_span = W ? front_span_white : front_span_black;
     const Bitboard* passed_mask = W ? passed_mask_white : passed_mask_black;
     const Bitboard* attacks = W ? pawn_attacks_white : pawn_attacks_black;       // squares Us's pawn attacks
     const Bitboard* attacked_from = W ? pawn_attacks_black : pawn_attacks_white; // where Us's defenders stand
-    const Bitboard* neighbours_behind = W ? adjacent_upto_rank : adjacent_from_rank;
     const int own_king = W ? white_king_square : black_king_square;
     const int enemy_king = W ? black_king_square : white_king_square;
 
     const Bitboard own = bitboards[S::PAWN];
     const Bitboard enemy = bitboards[S::THEIR_PAWN];
-    const Bitboard all = own | enemy;
 
     PackedScore acc = 0;
 
@@ -79,14 +103,50 @@ template <Color Us> PackedScore pawn_terms(PawnEntry* e, int& u, int& v) {
     const unsigned files = pawn_files(own);
     acc = packed_sub(acc, pack_score(0, 6 * popcount(files & ~(files << 1))));
 
-    int light = 0, dark = 0;
-    unsigned passed_files = 0;
-    Bitboard passers = 0; // passed and candidate pawns found so far
+    // The pawns by kind, each kind as one set: open (no pawn in front on the file), doubled (an
+    // own pawn elsewhere on the file), isolated (no own pawn on a neighbouring file), behind (all
+    // neighbours further up) and the right pawns of split pairs (a partner two files left and the
+    // file between empty from this rank on). Which pawn is of which kind is as good as random:
+    // sets and counts, not a jump per pawn.
+    const Bitboard ahead_of_own = fill_forward<Us>(S::push(own));   // in front of an own pawn
+    const Bitboard behind_own = fill_backward<Us>(W ? own >> 8 : own << 8);
+    const Bitboard behind_enemy = fill_backward<Us>(W ? enemy >> 8 : enemy << 8);
+    const Bitboard open = own & ~(behind_own | behind_enemy);
+    const Bitboard doubled = own & (ahead_of_own | behind_own);
+    const Bitboard isolated = own & files_set(files & ~((files << 1) | (files >> 1)));
+    const Bitboard behind = own & ~isolated & ~beside(own | ahead_of_own);
+    const Bitboard split = own & ((own & ~(file_mask[6] | file_mask[7])) << 2) &
+                           ~(((own | behind_own) & ~file_mask[7]) << 1);
+    const Bitboard doubled_isolated = doubled & isolated;
+    acc = packed_sub(acc, packed_times(popcount(split), pack_score(2, 4)));
+    acc = packed_sub(acc, packed_times(popcount(doubled & open), pack_score(8, 16)));
+    acc = packed_sub(acc, packed_times(popcount(doubled & ~open), pack_score(4, 8)));
+    acc = packed_sub(acc, packed_times(popcount(isolated & open), pack_score(30, 40)));
+    acc = packed_sub(acc, packed_times(popcount(isolated & ~open), pack_score(10, 16)));
+    acc = packed_sub(acc, packed_times(popcount(doubled_isolated & open), pack_score(12, 20)));
+    acc = packed_sub(acc, packed_times(popcount(doubled_isolated & ~open), pack_score(4, 8)));
 
+    // A pawn whose neighbours all stand further up is backward when an enemy pawn controls
+    // a square of its path before it can get level with them.
+    for (Bitboard b = behind; b; b &= b - 1) {
+        const int s = lsb(b);
+        bool backward;
+        if (enemy & attacks[s + UP])
+            backward = true;
+        else if (own & attacks[s])
+            backward = false;
+        else if (enemy & attacks[s + 2 * UP])
+            backward = true;
+        else if (own & attacks[s + UP])
+            backward = false;
+        else
+            backward = (enemy & attacks[s + 3 * UP]) != 0;
+        if (backward) acc = packed_sub(acc, (open & square_bit[s]) ? pack_score(20, 30) : pack_score(10, 10));
+    }
+
+    int light = 0, dark = 0;
     for (Bitboard b = own; b; b &= b - 1) {
         const int s = lsb(b);
-        const int f = s & 7;
-        const int r = rank_index<Us>(s);
 
         u = std::min(u, int(dist[white_king_square][s]));
         v = std::min(v, int(dist[black_king_square][s]));
@@ -97,37 +157,15 @@ template <Color Us> PackedScore pawn_terms(PawnEntry* e, int& u, int& v) {
         const int on_dark = -int(dark_square[s]);
         dark += w & on_dark;
         light += w & ~on_dark;
+    }
 
-        // Split pair: a partner two files left and the file between empty from this rank on.
-        if ((own & two_files_left[s]) && !(own & front_span[s - UP - 1]))
-            acc = packed_sub(acc, pack_score(2, 4));
-
-        const bool doubled = own & file_rest[s];
-        const bool isolated = !(own & adjacent_files[f]);
-        const bool behind = !isolated && !(own & neighbours_behind[s]);
-
-        // A pawn whose neighbours all stand further up is backward when an enemy pawn controls
-        // a square of its path before it can get level with them.
-        bool backward = false;
-        if (behind) {
-            if (enemy & attacks[s + UP])
-                backward = true;
-            else if (!(own & attacks[s])) {
-                if (enemy & attacks[s + 2 * UP])
-                    backward = true;
-                else if (!(own & attacks[s + UP]))
-                    backward = (enemy & attacks[s + 3 * UP]) != 0;
-            }
-        }
-
-        const bool open = !(all & front_span[s]);
-        if (doubled) acc = packed_sub(acc, open ? pack_score(8, 16) : pack_score(4, 8));
-        if (isolated) acc = packed_sub(acc, open ? pack_score(30, 40) : pack_score(10, 16));
-        if (doubled && isolated) acc = packed_sub(acc, open ? pack_score(12, 20) : pack_score(4, 8));
-        if (backward) acc = packed_sub(acc, open ? pack_score(20, 30) : pack_score(10, 10));
-        if (!open) continue;
-
-        // Passed or candidate
+    // Passed or candidate, among the open pawns
+    unsigned passed_files = 0;
+    Bitboard passers = 0; // passed and candidate pawns found so far
+    for (Bitboard b = open; b; b &= b - 1) {
+        const int s = lsb(b);
+        const int f = s & 7;
+        const int r = rank_index<Us>(s);
         const Bitboard stoppers = enemy & passed_mask[s];
         const Bitboard levers = enemy & attacks[s];
         const Bitboard defenders = own & attacked_from[s];
