@@ -4,10 +4,14 @@
 
 template <Color Us> static inline void add_side_attack_info(PlyRecord* r) {
     using S = Side<Us>;
-    for (const int8_t* s = piece_list + piece_list_start[S::KNIGHT]; *s >= 0; s++)
-        add_knight_attack_info<Us>(r, *s);
+    const int k = enemy_king_square<Us>();
+    // A knight checks from the squares a knight on the king's square would reach: one test for
+    // all of them.
+    enemy_king_checkers<Us>(r) |= bitboards[S::KNIGHT] & knight_attacks[k];
     const Bitboard occupied = bitboards[ALL_PIECES];
     Bitboard attacks = attacks_of<Us>(r);
+    for (const int8_t* s = piece_list + piece_list_start[S::KNIGHT]; *s >= 0; s++)
+        attacks |= knight_attacks[*s];
     for (const int8_t* s = piece_list + piece_list_start[S::BISHOP]; *s >= 0; s++)
         attacks |= bishop_attacks_from(*s, occupied);
     for (const int8_t* s = piece_list + piece_list_start[S::ROOK]; *s >= 0; s++)
@@ -19,7 +23,6 @@ template <Color Us> static inline void add_side_attack_info(PlyRecord* r) {
     // Checks and blockers: only the sliders on the enemy king's lines are looked at, found all at
     // once instead of by a test per slider, whose outcome the branch predictor misses. Each
     // blocker has one slider behind it, so the order does not matter.
-    const int k = enemy_king_square<Us>();
     const Bitboard queens = bitboards[S::QUEEN];
     Bitboard aligned = (bishop_lines[k] & (bitboards[S::BISHOP] | queens)) |
                        (rook_lines[k] & (bitboards[S::ROOK] | queens));
