@@ -5,9 +5,7 @@
 template <Color Us> static inline void add_side_attack_info(PlyRecord* r) {
     using S = Side<Us>;
     const int k = enemy_king_square<Us>();
-    // A knight checks from the squares a knight on the king's square would reach: one test for
-    // all of them.
-    enemy_king_checkers<Us>(r) |= bitboards[S::KNIGHT] & knight_attacks[k];
+    add_knight_checks<Us>(r);
     const Bitboard occupied = bitboards[ALL_PIECES];
     Bitboard attacks = attacks_of<Us>(r);
     for (const int8_t* s = piece_list + piece_list_start[S::KNIGHT]; *s >= 0; s++)

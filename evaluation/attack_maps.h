@@ -64,11 +64,18 @@ inline void start_attack_maps(PlyRecord* r) {
     r->king_threat_black = 0;
 }
 
-// A knight of side Us on s: adds its attacks and a check. Returns its attack set.
+// The checks of side Us's knights: a knight checks from the squares a knight on the enemy
+// king's square would reach, so one intersection finds them all.
+template <Color Us> inline void add_knight_checks(PlyRecord* r) {
+    const Bitboard knights = bitboards[Us == WHITE ? WHITE_KNIGHT : BLACK_KNIGHT];
+    enemy_king_checkers<Us>(r) |= knights & knight_attacks[enemy_king_square<Us>()];
+}
+
+// A knight of side Us on s: adds its attacks. Returns its attack set; its check comes from
+// add_knight_checks.
 template <Color Us> inline Bitboard add_knight_attack_info(PlyRecord* r, int s) {
     Bitboard att = knight_attacks[s];
     attacks_of<Us>(r) |= att;
-    if (att & square_bit[enemy_king_square<Us>()]) enemy_king_checkers<Us>(r) |= square_bit[s];
     return att;
 }
 

@@ -228,6 +228,7 @@ template <Color Us, bool Hw> void score_knights(PieceContext& c, PlyRecord* r) {
     constexpr Color Them = Sd::THEM;
     const Bitboard their_pawn_attacks = c.pawn_attacks[Them];
     const Bitboard enemy_zone = c.king_zone[Them];
+    add_knight_checks<Us>(r);
     for (const int8_t* p = piece_list + piece_list_start[Sd::KNIGHT]; *p >= 0; p++) {
         const int s = *p;
         const Bitboard att = add_knight_attack_info<Us>(r, s);
