@@ -60,8 +60,11 @@ void map_large_pages(void* block, size_t bytes) {
 
 void fault_in_pages(void* block, size_t bytes) {
     const size_t page = size_t(sysconf(_SC_PAGESIZE));
-    volatile unsigned char* bytes_of = static_cast<volatile unsigned char*>(block);
-    for (size_t i = 0; i < bytes; i += page) bytes_of[i] = 0;
+    unsigned char* bytes_of = static_cast<unsigned char*>(block);
+    // A write fault maps a page at once, where a read would map the shared zero page and leave
+    // a second fault for the first store. Adding zero writes without changing the byte, which
+    // may belong to an entry already stored there; the compiler keeps an atomic operation.
+    for (size_t i = 0; i < bytes; i += page) __atomic_fetch_add(bytes_of + i, 0, __ATOMIC_RELAXED);
 }
 
 // Bounds of the zero-initialised globals, from the linker.

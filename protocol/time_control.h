@@ -28,6 +28,10 @@ extern int8_t period_movestogo;
 extern int64_t white_period_time_us;
 extern int64_t black_period_time_us;
 
+// The search may run for more than a second: its target and its hard limit, which the clock
+// or a move time bounds, both lie beyond one. Without either, TIME_NONE lies beyond any time.
+inline bool search_may_pass_one_second() { return time_target_us > 1000000 && time_hard_us > 1000000; }
+
 // Decimal reading as strtoll would, but saturating at the ends of the 64-bit range.
 int64_t parse_int64(const char* text);
 void parse_go(char* line);

@@ -111,10 +111,10 @@ template <Color Us> void root_driver() {
     }
 
     // Near the fifty-move limit the stored depths no longer mean what they did. The walk over
-    // the whole table is only worth it for a search of more than a second; without a clock a
-    // move time (held as the hard limit) is what the search may take.
-    const int64_t search_time_us = no_time_limit ? time_hard_us : time_target_us;
-    if (root->fifty > 50 && !(root->fifty & 2) && search_time_us > 1000000) tt_clip_depths();
+    // the whole table is only worth it for a search that may take more than a second: by its
+    // target, and by its hard limit, which holds a move time and bounds a short clock however
+    // large the increment.
+    if (root->fifty > 50 && !(root->fifty & 2) && search_may_pass_one_second()) tt_clip_depths();
 
     const int contempt = !no_time_limit && root->phase > 6 ? -(CONTEMPT * root->phase) / 32 : 0;
     draw_value_white = Us == WHITE ? contempt : 0;

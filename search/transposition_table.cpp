@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "position/large_pages.h"
+#include "protocol/time_control.h"
+#include "search/search.h"
 
 TtEntry* tt = nullptr;
 int32_t tt_entries = 0;
@@ -57,10 +59,18 @@ void tt_clear() {
 }
 
 void tt_clip_depths() {
-    for (int32_t i = 0; i < tt_entries; i++) {
-        TtEntry& e = tt[i];
-        if (e.upper_depth > 1) e.upper_depth = 1;
-        if (e.lower_depth > 1) e.lower_depth = 1;
+    // The walk over a large table takes tens of milliseconds, before the search's first node:
+    // between slices it reads the input as the search would. A stop ends it; "ponderhit" may
+    // leave a search too short for the cut to pay.
+    for (int32_t first = 0; first < tt_entries; first += TT_CLIP_SLICE_ENTRIES) {
+        const int32_t end = first + TT_CLIP_SLICE_ENTRIES < tt_entries ? first + TT_CLIP_SLICE_ENTRIES : tt_entries;
+        for (int32_t i = first; i < end; i++) {
+            TtEntry& e = tt[i];
+            if (e.upper_depth > 1) e.upper_depth = 1;
+            if (e.lower_depth > 1) e.lower_depth = 1;
+        }
+        check_time_and_input(0);
+        if (stop_search || !search_may_pass_one_second()) return;
     }
 }
 

@@ -57,7 +57,11 @@ void set_hash_size(int megabytes);
 void tt_make_resident();
 // Fills the whole table with zero bytes and sets tt_generation to 0 (a new game).
 void tt_clear();
-// Cuts every stored depth above 1 down to 1; moves, scores and flags stay.
+// Cuts every stored depth above 1 down to 1; moves, scores and flags stay. Called by the root,
+// it reads the input after every TT_CLIP_SLICE_ENTRIES entries (1 MB, some tens of
+// microseconds), and ends early on a stop or once the search may no longer take more than a
+// second.
+constexpr int32_t TT_CLIP_SLICE_ENTRIES = 65536;
 void tt_clip_depths();
 void tt_store_exact(uint64_t key, Move move, int depth, int score);
 

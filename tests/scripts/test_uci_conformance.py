@@ -13,10 +13,13 @@ Checked in every session, whatever it does:
   has nothing left to do.
 Apart from liveness bounds of a few seconds, time is measured only where a GUI's clock runs: a
 few searches ("within MS go ...", "within MS stop", "within MS ponderhit") must answer within MS
-milliseconds of that command by the wall clock, though the table is large and its housekeeping is
-due (a new game's reset, the depth cut near the fifty-move limit); timed from "go", the time the
-engine counts on its last line must be all but the whole of it: nothing of note runs before its
-clock starts. The sanitizer build runs them untimed: its engine is many times slower."""
+milliseconds of that command by the wall clock, and "within MS isready" its "readyok", though the
+table is large and its housekeeping is due (a new game's reset, the depth cut near the fifty-move
+limit); timed from "go", the time the engine counts on its last line must be all but the whole of
+it: nothing of note runs before its clock starts. The sanitizer build runs them untimed: its
+engine is many times slower.
+Sessions that share a "result NAME" step must end their last search with the same bestmove and
+node count."""
 import os
 import random
 import re
@@ -30,6 +33,8 @@ from uci_session import Engine, engine_path, sanitizer_build
 BOUND = 5.0  # seconds within which an awaited reply must come (four times as long under ASan)
 UNCOUNTED_MS = 20  # of a timed search's wall time, at most this much may lie outside the engine's count
 GAME_PLIES = 600
+
+RESULTS = {}  # (bestmove, final node count) by name, from the first session with a "result" step
 
 UCI_REPLY = [
     "id name Quarvel 5",
@@ -365,6 +370,8 @@ class Session:
             self.pump(float(step.split()[1]))
             if self.search is None:
                 self.fail("the held search answered")
+        elif step == "idle":
+            self.idle()
         elif word == "sleep":
             time.sleep(float(step.split()[1]))
         elif step == "isready":
@@ -388,6 +395,16 @@ class Session:
             expected = step.split()[1]
             if self.finished.best != expected:
                 self.fail("bestmove %s where %s was due" % (self.finished.best, expected))
+        elif word == "result":
+            # The same session steps, told apart only by something meant to change nothing,
+            # give the same answer and node count.
+            self.idle()
+            name = step.split(" ", 1)[1]
+            got = (self.finished.best, self.finished.final[1] if self.finished.final else None)
+            due = RESULTS.setdefault(name, got)
+            if got != due:
+                self.fail("bestmove %s after %s nodes where %r gave bestmove %s after %s nodes"
+                          % (got + (name,) + due))
         elif step == "nodes rose":
             search = self.finished
             if search.nodes_at_ready is None or search.final is None or search.final[1] <= search.nodes_at_ready:
@@ -421,6 +438,9 @@ class Session:
             self.send(step)
         elif word == "within":
             _, ms, command = step.split(" ", 2)
+            if command == "isready":
+                self.ready_within(float(ms))
+                return
             if command in ("stop", "ponderhit"):
                 if not self.release(command):
                     raise AssertionError("table error: %r while no search runs" % step)
@@ -482,6 +502,20 @@ class Session:
         if took - counted > UNCOUNTED_MS:
             self.fail("%r answered %.1f ms after it was sent, but the engine counted only %d ms of them"
                       % (search.line, took, counted))
+
+    def ready_within(self, ms):
+        """Sends "isready" and checks that "readyok" comes within `ms` milliseconds, whatever
+        runs."""
+        self.ready_pending += 1
+        self.send("isready")
+        sent = time.perf_counter()
+        self.pump(until=lambda: self.ready_pending == 0, what="readyok")
+        took = (time.perf_counter() - sent) * 1000
+        if not self.timed:
+            return
+        self.timings.append((took, ms))
+        if took > ms:
+            self.fail("\"readyok\" came %.1f ms after \"isready\", not within %g ms" % (took, ms))
 
     def memory(self):
         """The process's address space follows the table: it grows or shrinks by the change in
@@ -683,6 +717,16 @@ def position_of_text_side(position):
     return position.split("fen ")[1].split()[1] == "w"
 
 
+def mapped_table():
+    """A search that comes before the table is mapped stores its entries on the pages it
+    touches; mapping the rest at "isready" or "uci" keeps them, so the next search is the same
+    with or without either."""
+    line = "position startpos moves d2d4 g8f6 c2c4 e7e6"
+    return [("the table keeps its entries when %s maps it" % how,
+             [line, "go depth 11"] + between + [line, "go depth 12", "result search after a mapped table"])
+            for how, between in [("no command", []), ("isready", ["idle", "isready"]), ("uci", ["uci"])]]
+
+
 def hash_sizes():
     steps = ["isready", "memory"]
     for value in ["1", "4", "64", "1024", "4096", "-1", "text", "64x", "4294969344", "16", "2048", "4"]:
@@ -724,8 +768,8 @@ def long_game(oracle):
 def answer_times(is_32):
     """Searches that a GUI times from "go": the table's housekeeping must not fall between the
     "go" and the search's own start. A new game's reset of a large table runs before "readyok";
-    near the fifty-move limit a short move time does not wait for the depth cut of the whole
-    table."""
+    near the fifty-move limit neither a short move time nor a short clock waits for the depth
+    cut of the whole table, and no command waits for it either."""
     large = 1024 if is_32 else 2048  # the 32-bit program cannot hold 2048 MB
     shuffled = "position startpos moves " + " ".join(["g1f3 g8f6 f3g1 f6g8"] * 13)  # fifty-move counter 52
     return [
@@ -737,6 +781,20 @@ def answer_times(is_32):
          ["setoption name Hash value 1024", "isready", shuffled, "within 25 go movetime 5",
           "position startpos moves d2d4", "go depth 8", shuffled, "within 25 go movetime 5",
           "ucinewgame", "isready", shuffled, "within 25 go movetime 5"]),
+    ] + [
+        # Near the fifty-move limit the depth cut walks the whole table, filled by a first
+        # search: never on a short clock, however large its increment, and commands are
+        # answered while it walks.
+        ("near the fifty-move limit at Hash %d, %s" % (large, what),
+         ["setoption name Hash value %d" % large, "isready", shuffled, "go depth 6", shuffled] + steps)
+        for what, steps in [
+            ("a 60 ms clock with a 2 s increment", ["within 60 go wtime 60 btime 60 winc 2000 binc 2000"]),
+            ("stop 2 ms into go infinite", ["go infinite", "sleep 0.002", "within 20 stop"]),
+            ("isready 2 ms into go infinite", ["go infinite", "sleep 0.002", "within 20 isready", "stop"]),
+            ("ponderhit 2 ms into go ponder on a 60 ms clock",
+             ["go ponder wtime 60 btime 60 winc 2000 binc 2000", "sleep 0.002", "within 60 ponderhit"]),
+        ]
+    ] + [
         ("go movetime 100 in a new game, at Hash 128 and %d" % large,
          ["position startpos moves d2d4", "go depth 8", "ucinewgame", "isready", "position startpos",
           "within 120 go movetime 100",
@@ -754,7 +812,7 @@ def main():
     sanitized = sanitizer_build(build_dir)
     bound = BOUND * (4 if sanitized else 1)
     oracle = LegalMoves()
-    table = (held_searches() + stops() + pondering() + input_forms() + clocks() + carried_lines() + hash_sizes() + endings()
+    table = (held_searches() + stops() + pondering() + input_forms() + clocks() + carried_lines() + mapped_table() + hash_sizes() + endings()
              + answer_times(path.endswith("32")) + long_game(oracle))
     failed = 0
     for name, steps in table:

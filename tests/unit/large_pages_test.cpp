@@ -39,6 +39,27 @@ TEST(LargePages, BlockIsAlignedZeroAndMappedOnlyWhenFaultedIn) {
     EXPECT_EQ(alloc_large_pages(SIZE_MAX), nullptr);
 }
 
+// A search before the table is mapped stores entries on the pages it touches. Mapping the
+// rest keeps every byte of them: here every third page holds a pattern and the rest were never
+// touched.
+TEST(LargePages, MappingKeepsWhatIsStored) {
+    set_hash_size(8);
+    const size_t bytes = size_t(tt_entries) * sizeof(TtEntry);
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    unsigned char* b = reinterpret_cast<unsigned char*>(tt);
+    auto pattern = [](size_t i) { return static_cast<unsigned char>(i * 131 + i / 4096 + 1); };
+    auto stored = [page](size_t i) { return i / page % 3 == 0; };
+    for (size_t i = 0; i < bytes; i++)
+        if (stored(i)) b[i] = pattern(i);
+    tt_untouched = 0; // as a store leaves it
+    tt_make_resident();
+    EXPECT_EQ(mapped_pages(tt, bytes), bytes / page);
+    size_t changed = 0;
+    for (size_t i = 0; i < bytes; i++) changed += b[i] != (stored(i) ? pattern(i) : 0);
+    EXPECT_EQ(changed, 0u);
+    set_hash_size(4);
+}
+
 TEST(LargePages, TableIsMappedByMakeResidentAndStaysClear) {
     set_hash_size(8);
     const size_t bytes = size_t(tt_entries) * sizeof(TtEntry);

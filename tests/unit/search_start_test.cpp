@@ -110,8 +110,9 @@ TEST_F(SearchStart, FirstClockedSearchOfAGameGetsMoreTimeOnce) {
 }
 
 // Near the fifty-move limit (counter above 50, its bit of value 2 clear) the root cuts every
-// stored depth to 1 before a search of more than a second: with a clock, by its target time;
-// without one, by its move time; with neither, the search has no limit.
+// stored depth to 1 before a search that may take more than a second: with a clock, by its
+// target time and its hard limit both; without one, by its move time; with neither, the search
+// has no limit.
 TEST_F(SearchStart, DepthClipOnlyBeforeASearchOfMoreThanASecond) {
     struct Case {
         int counter; // fifty-move counter at the root, reached by knight moves
@@ -126,6 +127,10 @@ TEST_F(SearchStart, DepthClipOnlyBeforeASearchOfMoreThanASecond) {
         {52, "go wtime 60000 btime 60000", true},  // target 1.19 s
         {52, "go wtime 10000 btime 10000", false}, // target 0.19 s
         {52, "go wtime 10000 btime 10000 movetime 5000", false},
+        // A large increment gives a target of seconds, but a short clock bounds the hard limit.
+        {52, "go wtime 60 btime 60 winc 2000 binc 2000", false},   // hard 0.018 s
+        {52, "go wtime 3000 btime 3000 winc 2000 binc 2000", false}, // hard 0.9 s
+        {52, "go wtime 3400 btime 3400 winc 2000 binc 2000", true},  // hard 1.02 s
         {50, "go depth 1", false},
         {54, "go depth 1", false}, // its bit of value 2 is set
         {56, "go depth 1", true},

@@ -9,6 +9,7 @@
 #include "protocol/time_control.h"
 #include "protocol/uci.h"
 #include "search/search.h"
+#include "search/transposition_table.h"
 #include "tests/support/stdin_pipe.h"
 
 namespace {
@@ -225,6 +226,53 @@ TEST_F(TimeCheck, PonderhitRescalesOnlyAClockedPonderSearch) {
     searching = 0;
     rescale_time_on_ponderhit();
     EXPECT_EQ(time_target_us, 1190000);
+}
+
+// Near the fifty-move limit the root cuts the table's depths before its first iteration; the
+// walk reads the input between its slices as the search would. "isready" is answered and the
+// walk goes on, and so does a ponder search turned into a clocked one by "ponderhit"; "stop",
+// or "ponderhit" with a stop held back, ends the walk where it is.
+TEST_F(TimeCheck, DepthCutReadsTheInputBetweenSlices) {
+    if (tt_entries != 262144) set_hash_size(4);
+    ASSERT_GT(tt_entries, TT_CLIP_SLICE_ENTRIES);
+    struct Case {
+        const char* go;
+        const char* input;
+        uint8_t held; // a stop held back for "ponderhit"
+        const char* output;
+        bool whole_table;
+    } cases[] = {
+        {"go infinite", "", 0, "", true},
+        {"go infinite", "isready\n", 0, "readyok\n", true},
+        {"go infinite", "stop\n", 0, "", false},
+        {"go ponder wtime 100000 btime 100000", "ponderhit\n", 0, "", true},
+        {"go ponder wtime 100000 btime 100000", "ponderhit\n", 1, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.go) + " with " + c.input);
+        SetUp();
+        first_search_of_game = 0;
+        white_to_move = 1;
+        go(c.go);
+        stop_on_ponderhit = c.held;
+        TtEntry* const ends[] = {&tt[0], &tt[tt_entries - 1]};
+        for (TtEntry* e : ends) {
+            *e = TtEntry{};
+            e->lock = 0x9e3779b9u;
+            e->lower_depth = e->upper_depth = 20;
+        }
+        send(c.input);
+        testing::internal::CaptureStdout();
+        tt_clip_depths();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.output);
+        EXPECT_EQ(tt[0].lower_depth, 1);
+        EXPECT_EQ(tt[tt_entries - 1].lower_depth, c.whole_table ? 1 : 20);
+        EXPECT_EQ(tt[tt_entries - 1].upper_depth, c.whole_table ? 1 : 20);
+        EXPECT_EQ(stop_search, c.whole_table ? 0 : 1);
+        EXPECT_EQ(pondering, 0);
+    }
+    tt_untouched = 0;
+    tt_clear();
 }
 
 TEST(Clock, NeverGoesBack) {

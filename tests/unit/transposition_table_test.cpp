@@ -8,6 +8,7 @@
 #include <string>
 
 #include "position/position.h"
+#include "protocol/time_control.h"
 #include "protocol/uci.h"
 #include "search/search.h"
 #include "search/transposition_table.h"
@@ -435,6 +436,10 @@ TEST_F(Tt, ClipDepthsAndClear) {
     b[0] = entry(TT_EXACT, 30, 5, 30, 5, MOVE_A);
     b[1] = entry(0, 0, 0, 2, -5);
     tt[0] = entry(0, 1, 1, 0, 0, MOVE_B, 9);
+    tt[tt_entries - 1] = entry(TT_PV_LOWER, 9, 3, 0, 0, MOVE_B, 11);
+    // A search without a clock: the walk goes over the whole table.
+    stop_search = 0;
+    time_target_us = time_hard_us = TIME_NONE;
     tt_clip_depths();
     EXPECT_EQ(b[0].lower_depth, 1);
     EXPECT_EQ(b[0].upper_depth, 1);
@@ -443,6 +448,8 @@ TEST_F(Tt, ClipDepthsAndClear) {
     EXPECT_EQ(b[1].lower_depth, 0);
     EXPECT_EQ(b[1].upper_depth, 1);
     EXPECT_EQ(tt[0].lower_depth, 1);
+    EXPECT_EQ(tt[tt_entries - 1].lower_depth, 1);
+    EXPECT_EQ(tt[tt_entries - 1].move, MOVE_B);
 
     // A store marks the table written, so that the next clear really clears it.
     tt_clear();
