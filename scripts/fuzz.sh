@@ -9,8 +9,8 @@ seconds=${1:-120}
 
 scripts/install_missing.sh cmake clang libclang-rt-dev
 
-# Debug: the engine's own assertions run too.
-cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DQUARVEL_BUILD_32=OFF >/dev/null
+# Debug: the engine's own assertions run too. Warnings are errors, as in the other test builds.
+cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DQUARVEL_BUILD_32=OFF -DQUARVEL_WERROR=ON >/dev/null
 cmake --build build-fuzz --target command_path_fuzz -j"$(nproc)"
 
 # New inputs go to a working corpus; the committed seeds stay as they are.

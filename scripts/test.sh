@@ -8,12 +8,13 @@ scripts/install_missing.sh cmake g++ g++-multilib libgtest-dev stockfish python3
 export PATH="$PATH:/usr/games" # Debian puts stockfish there
 
 jobs=$(nproc)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+# Warnings fail the test builds (only these: the plain build of the README keeps them warnings).
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DQUARVEL_WERROR=ON >/dev/null
 cmake --build build -j"$jobs"
 (cd build && ctest --output-on-failure -j"$jobs") 2>&1 | tee build/ctest-summary.log
 
 # The sanitizers watch the 64-bit debug build; the 32-bit one is covered by the release run.
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQUARVEL_SANITIZE=ON -DQUARVEL_BUILD_32=OFF >/dev/null
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQUARVEL_SANITIZE=ON -DQUARVEL_BUILD_32=OFF -DQUARVEL_WERROR=ON >/dev/null
 cmake --build build-asan -j"$jobs"
 (cd build-asan && ctest --output-on-failure -j"$jobs") 2>&1 | tee build-asan/ctest-summary.log
 

@@ -55,6 +55,13 @@ const ClockCase CLOCK_CASES[] = {
     {"go wtime 60000 btime 60000", false, true, {1190000, 9916666, 297500, 892500, 8191}},
     {"go wtime 1000", false, true, {18000, 150000, 4500, 13500, 1023}},
     {"go wtime 1000 btime 60000", false, false, {1190000, 9916666, 297500, 892500, 8191}},
+    // Each side's own clock and increment, whichever side moves.
+    {"go wtime 60000 btime 60000 winc 0 binc 5000", false, true, {1190000, 9916666, 297500, 892500, 8191}},
+    {"go wtime 60000 btime 60000 winc 0 binc 5000", false, false, {6983333, 19833333, 1745833, 5237499, 8191}},
+    {"go wtime 60000 btime 60000 winc 5000 binc 0", false, true, {6983333, 19833333, 1745833, 5237499, 8191}},
+    {"go wtime 60000 btime 60000 winc 5000 binc 0", false, false, {1190000, 9916666, 297500, 892500, 8191}},
+    {"go wtime 20000 btime 90000 winc 300 binc 700", false, true, {743181, 3250000, 185795, 557385, 4095}},
+    {"go wtime 20000 btime 90000 winc 300 binc 700", false, false, {2604255, 14916666, 651063, 1953191, 8191}},
     // A small increment shrinks both divisors.
     {"go wtime 60000 winc 1000", false, true, {2352272, 11900000, 588068, 1764204, 8191}},
     // A large increment: the target passes the hard limit, which then decides.
@@ -198,6 +205,35 @@ TEST(TimeBudget, MovesToGoPeriod) {
     go("go wtime 60199 btime 60199 movestogo 20");
     EXPECT_LT(time_factor, 1.2f);
     expect_budget({4298184, 25789104, 1074546, 3223638, 8191});
+}
+
+// Two searches of one period for each side to move, with other clocks and increments for the
+// other side: the second measures the side's clock against its own at the period's start. At
+// the start the ratio is already below 1 (90 % of the clock against 95 %).
+TEST(TimeBudget, MovesToGoPeriodForEachSide) {
+    struct Case {
+        bool white;
+        float first_factor, second_factor;
+        Budget first, second;
+    } cases[] = {
+        {true, 0.947368443f, 1.13684213f,
+         {212500, 1275000, 53125, 159375, 4095}, {274475, 1125473, 68618, 205856, 4095}},
+        {false, 0.986842096f, 1.18421054f,
+         {487500, 2590460, 121875, 365625, 4095}, {615529, 1953947, 153882, 461646, 4095}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.white ? "White to move" : "Black to move");
+        reset_period(false, c.white);
+        go("go wtime 5000 btime 8000 winc 100 binc 300 movestogo 40");
+        EXPECT_EQ(time_factor, c.first_factor);
+        expect_budget(c.first);
+        go("go wtime 3000 btime 5000 winc 100 binc 300 movestogo 20");
+        EXPECT_EQ(period_movestogo, 40);
+        EXPECT_EQ(white_period_time_us, 4750000);
+        EXPECT_EQ(black_period_time_us, 7600000);
+        EXPECT_EQ(time_factor, c.second_factor);
+        expect_budget(c.second);
+    }
 }
 
 TEST(TimeBudget, PonderToken) {
